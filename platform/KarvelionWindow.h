@@ -1,0 +1,42 @@
+// The one window of the program, and the window and event services the presentation uses.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "Karvelion.h"
+#include "PictureSurface.h"
+#include "Platform.h"
+#include "QtPicture.h"
+
+namespace karvelion::platform {
+
+class KarvelionWindow final : public QWidget, private Platform {
+ public:
+  // `holders` are the decoded built-in pictures, element i carrying the picture of Image<i + 1>.
+  explicit KarvelionWindow(std::vector<std::shared_ptr<const QtPicture>> holders);
+
+  PictureSurface& Picture1() { return *surface_; }
+  Karvelion& presentation() { return presentation_; }
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Platform
+  PictureRef PictureOf(int holder) override;
+  Status ShowPicture(const PictureRef& picture) override;
+  void PumpEvents() override;
+  Status PreEnd() override;
+  [[noreturn]] void EndProgram() override;
+  [[noreturn]] void RaiseError(std::string_view object, std::string_view operation) override;
+
+  std::vector<std::shared_ptr<const QtPicture>> holders_;
+  Karvelion presentation_;
+  PictureSurface* surface_;  // child widget, owned by this window
+  bool activated_ = false;   // the first activation has started the presentation
+};
+
+}  // namespace karvelion::platform

@@ -1,0 +1,38 @@
+// Picture1: the surface that shows one picture at a time and takes all of the window's input.
+#pragma once
+
+#include <QFrame>
+
+#include "QtPicture.h"
+
+namespace karvelion {
+class Karvelion;
+}
+
+namespace karvelion::platform {
+
+class PictureSurface final : public QFrame {
+ public:
+  // Input goes to the handlers of `presentation`.
+  PictureSurface(Karvelion& presentation, QWidget* parent);
+
+  // Draws `picture` at natural size, its top-left corner on the inner area's top-left corner.
+  // The surface keeps a reference; the screen shows it from the next repaint on.
+  void SetPicture(std::shared_ptr<const QtPicture> picture);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+
+ private:
+  Karvelion& presentation_;
+  std::shared_ptr<const QtPicture> picture_;
+  bool clickPending_ = false;  // the primary button went down here and may make a click
+};
+
+}  // namespace karvelion::platform

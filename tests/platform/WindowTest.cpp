@@ -1,0 +1,135 @@
+// The window as the Qt layer builds it: caption, geometry, the surface's scale and its input.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <string>
+
+#include "BuiltInPictures.h"
+#include "KarvelionWindow.h"
+#include "WindowDesign.h"
+
+namespace karvelion::platform {
+namespace {
+
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest() : window(LoadBuiltInPictures()) {}
+
+  Karvelion& state() { return window.presentation(); }
+
+  void Move(QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
+    QMouseEvent event(QEvent::MouseMove, at, window.Picture1().mapToGlobal(at), Qt::NoButton,
+                      buttons, Qt::NoModifier);
+    QApplication::sendEvent(&window.Picture1(), &event);
+  }
+
+  void Button(QEvent::Type type, QPoint at) {
+    QMouseEvent event(type, at, window.Picture1().mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&window.Picture1(), &event);
+  }
+
+  void Type(int key, const QString& text) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&window.Picture1(), &event);
+  }
+
+  KarvelionWindow window;
+};
+
+TEST_F(WindowTest, CaptionIsTheFullTextWithItsRunsOfSpaces) {
+  const std::string caption = window.windowTitle().toStdString();
+  EXPECT_EQ(caption.size(), 188u);
+  EXPECT_EQ(caption, std::string(21, ' ') + "KARVELION  /  Portable-Ovrin" + std::string(85, ' ') +
+                         "Use: SpaceBar . / , + *  mouse" + std::string(13, ' ') + "ESC to Quit");
+}
+
+TEST_F(WindowTest, FixedWindowWithNoCloseMinimiseOrMaximiseAndATallerSurface) {
+  EXPECT_EQ(window.size(), QSize(1018, 602));
+  EXPECT_EQ(window.minimumSize(), window.maximumSize());
+  const Qt::WindowFlags flags = window.windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowTitleHint);
+  for (const Qt::WindowType absent : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+                                      Qt::WindowMaximizeButtonHint, Qt::WindowSystemMenuHint}) {
+    EXPECT_FALSE(flags & absent) << absent;
+  }
+  const PictureSurface& surface = window.Picture1();
+  EXPECT_EQ(surface.geometry(), QRect(0, 0, 1018, 768));
+  EXPECT_EQ(surface.contentsRect(), QRect(2, 2, 1014, 764));
+  EXPECT_EQ(window.focusWidget(), &surface);
+}
+
+TEST(SurfaceScaleTest, InnerPixelsMapOntoTheSurfacesScale) {
+  struct Case {
+    int column, row;
+    float x, y;
+  };
+  const Case cases[] = {
+      {0, 0, 0.0f, 0.0f},
+      {0, 599, 0.0f, 23.3984375f},  // the lowest row in the window
+      {1013, 0, 14.868138f, 0.0f},  // the rightmost column in the window
+      {1014, 764, kScaleWidth, 29.84375f},
+      {-1, -2, -0.014677333f, -0.078125f},
+  };
+  for (const Case& c : cases) {
+    const ScalePoint point = ToSurfaceScale(c.column, c.row);
+    EXPECT_FLOAT_EQ(point.x, c.x) << c.column;
+    EXPECT_EQ(point.y, c.y) << c.row;  // 5/128 per row: exact
+  }
+  // The width is the single-precision number nearest 14.882816, not the one nearest 14.88282.
+  EXPECT_EQ(kScaleWidth, 14.882816f);
+  EXPECT_NE(kScaleWidth, 14.88282f);
+  const ScalePoint corner = ToSurfaceScale(1013, 599);
+  EXPECT_NEAR(corner.x * 30.0 * corner.y, 10436.7, 0.1);
+}
+
+TEST_F(WindowTest, TheBorderReportsNoPositionUnlessAButtonIsHeld) {
+  state().k = 5;
+  Move({1, 1});
+  Move({1016, 300});
+  EXPECT_EQ(state().k, 5);
+  Move({2, 302});  // inner column 0: the left edge gives the fastest pace
+  EXPECT_EQ(state().k, 0);
+  Move({1, 1}, Qt::LeftButton);  // held: inner (-1, -1), above and left, a positive pace
+  EXPECT_FLOAT_EQ(state().k, ToSurfaceScale(-1, -1).x * 30.0f * ToSurfaceScale(-1, -1).y);
+  Move({1102, 52}, Qt::LeftButton);  // dragged out to the right
+  EXPECT_FLOAT_EQ(state().k, ToSurfaceScale(1100, 50).x * 30.0f * ToSurfaceScale(1100, 50).y);
+}
+
+TEST_F(WindowTest, AClickIsAPressAndReleaseOverTheSurface) {
+  Button(QEvent::MouseButtonPress, {50, 50});
+  Button(QEvent::MouseButtonRelease, {60, 70});
+  EXPECT_EQ(state().nm, 1);
+  Button(QEvent::MouseButtonRelease, {60, 70});  // no press before it
+  EXPECT_EQ(state().nm, 1);
+  Button(QEvent::MouseButtonPress, {50, 50});
+  Button(QEvent::MouseButtonRelease, {1200, 70});  // released off the surface
+  EXPECT_EQ(state().nm, 1);
+}
+
+TEST_F(WindowTest, TypedCharactersReachTheKeyHandler) {
+  state().n = kKeepRunning;
+  Type(Qt::Key_Plus, "+");
+  EXPECT_EQ(state().n, kRunForward);
+  Type(Qt::Key_Left, "");  // types nothing
+  EXPECT_EQ(state().n, kRunForward);
+  Type(Qt::Key_Tab, "\t");  // the surface keeps the focus
+  EXPECT_EQ(window.focusWidget(), &window.Picture1());
+  Type(Qt::Key_unknown, "/ ");  // one event typing two characters
+  EXPECT_EQ(state().n, kStopOrStepBack);
+  EXPECT_EQ(state().showtitle, 1);
+}
+
+}  // namespace
+}  // namespace karvelion::platform
+
+int main(int argc, char* argv[]) {
+  // Widgets run on Qt's offscreen platform: these tests need no display.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
