@@ -35,16 +35,18 @@ const std::vector<QImage>& References() {
 }
 
 // The slot whose picture the window shows, its top-left pixel on client pixel (2, 2) and its
-// rows and columns unscaled; -1 when the window shows none of them.
+// rows and columns unscaled; -1 when the window shows none of them. Every visible pixel counts:
+// two frames of the cycle may differ only in a small part.
 int SlotShown(const QImage& window) {
   const std::vector<QImage>& references = References();
   for (int slot = 0; slot < static_cast<int>(references.size()); ++slot) {
     const QImage& picture = references[static_cast<std::size_t>(slot)];
     bool same = true;
-    for (int row = 0; row < 600 && same; row += 7) {
-      for (int column = 0; column < 1014 && same; column += 11) {
-        same = (picture.pixel(column, row) & 0xffffff) ==
-               (window.pixel(column + 2, row + 2) & 0xffffff);
+    for (int row = 0; row < 600 && same; ++row) {
+      const auto* expected = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
+      const auto* seen = reinterpret_cast<const QRgb*>(window.constScanLine(row + 2)) + 2;
+      for (int column = 0; column < 1014 && same; ++column) {
+        same = ((expected[column] ^ seen[column]) & 0xffffff) == 0;
       }
     }
     if (same) {
