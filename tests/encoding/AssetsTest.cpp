@@ -41,9 +41,11 @@ TEST(BuiltInPictures, DifferClearlyFromEachOther) {
     ASSERT_EQ(image.height, kHeight);
     pictures.push_back(image.rgb);
   }
-  // At least 2% of the pixels must differ by more than JPEG noise in some channel.
+  // Some thousands of pixels must differ by more than JPEG noise in some channel: two slots half
+  // a cycle apart show the rotors in the same place and differ only in the rods and discs below
+  // the housing, a few thousand pixels.
   constexpr int kThreshold = 48;
-  constexpr long kMinPixels = kWidth * kHeight / 50;
+  constexpr long kMinPixels = 2000;
   for (int a = 0; a < kPictureCount; ++a) {
     for (int b = a + 1; b < kPictureCount; ++b) {
       long differing = 0;
