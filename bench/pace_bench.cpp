@@ -1,0 +1,85 @@
+// The pace of the counted busy loop: nanoseconds per counting pass, and ticks per second when
+// every tick counts the start pace's 1,000,001 passes.
+//
+// The counts are the program's own: CountTo with the end values the presentation hands it.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Counting.h"
+#include "Karvelion.h"
+
+namespace {
+
+// One count per iteration. `passes` is reported per pass (seconds per pass, shown in ns) and per
+// count (counts per second, which for the start pace is ticks per second).
+void BM_CountTo(benchmark::State& state) {
+  const auto end = static_cast<double>(state.range(0));
+  std::int64_t passes = 0;
+  for (auto _ : state) {
+    passes = karvelion::CountTo(end);
+    benchmark::DoNotOptimize(passes);
+  }
+  state.counters["s_per_pass"] = benchmark::Counter(
+      static_cast<double>(passes),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["counts_per_s"] =
+      benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The start pace (one tick) and the inner count of the opening pause.
+BENCHMARK(BM_CountTo)
+    ->Arg(static_cast<std::int64_t>(karvelion::kStartPace))
+    ->Arg(karvelion::kPauseInnerPasses - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// Prints the figures from the medians once the runs are done.
+class FigureReporter : public benchmark::ConsoleReporter {
+ public:
+  FigureReporter() : ConsoleReporter(OO_Tabular) {}  // no colours: the output goes to logs too
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.aggregate_name == "median" &&
+          run.run_name.args == std::to_string(static_cast<std::int64_t>(karvelion::kStartPace))) {
+        startPace_ = run;
+      }
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (startPace_.counters.empty()) {
+      return;  // filtered out
+    }
+    const double nsPerPass = startPace_.counters.at("s_per_pass").value * 1e9;
+    const double ticksPerSecond = startPace_.counters.at("counts_per_s").value;
+    std::printf("figure: Pace: ns per counting pass | %.1f | 20 to 40 | %s\n", nsPerPass,
+                nsPerPass >= 20 && nsPerPass <= 40 ? "met" : "MISSED");
+    std::printf("figure: Pace: ticks per second at the start pace | %.1f | 25 to 50 | %s\n",
+                ticksPerSecond, ticksPerSecond >= 25 && ticksPerSecond <= 50 ? "met" : "MISSED");
+  }
+
+ private:
+  Run startPace_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  FigureReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
