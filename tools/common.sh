@@ -18,7 +18,7 @@ install_missing() {
 }
 
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libjpeg62-turbo-dev)
-TEST_PACKAGES=(libgtest-dev libx11-dev xvfb xdotool)
+TEST_PACKAGES=(libgtest-dev libx11-dev libxext-dev xvfb xdotool)
 
 # Configures and builds into the folder $1 with the CMake options that follow.
 build() {

@@ -1,124 +1,510 @@
-// The real program on a real X server, steered with typed keys as a person would. Timing on a
-// loaded machine varies, so the tests judge by which pictures appear and in what order.
+// The real program on a real X server, steered only as a person would: typed keys, pointer moves
+// and clicks. What it shows is read back from screenshots of its window, each told apart by the
+// built-in picture it shows. Timing on a loaded machine varies, so the tests judge by which
+// pictures appear and in what order, never by how long anything took.
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
-#include "PictureDecoder.h"
+#include "Pictures.h"
+#include "Recorder.h"
 #include "WindowDesign.h"
 #include "XSession.h"
 
 namespace karvelion::e2e {
 namespace {
 
-constexpr int kTitle = 20;
+// How long the picture must stay the same before the cycle counts as standing still, in the
+// processor time the program has had meanwhile (so it holds on a busy machine too): about twenty
+// ticks at the start pace.
+constexpr auto kStill = 600ms;
+// How long to wait for what should happen within a few ticks, on a busy machine too.
+constexpr auto kPatience = 60s;
 
-// The 21 built-in pictures, decoded as the program decodes them: slot i is Image<i + 1>.
-const std::vector<QImage>& References() {
-  static const std::vector<QImage> pictures = [] {
-    std::vector<QImage> decoded;
-    for (int holder = 1; holder <= 21; ++holder) {
-      QFile file(QStringLiteral(KARVELION_FRAMES_DIR "/Image%1.jpg").arg(holder));
-      if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("cannot read " + file.fileName().toStdString());
-      }
-      const QByteArray data = file.readAll();
-      decoded.push_back(
-          platform::DecodeJpeg({reinterpret_cast<const unsigned char*>(data.constData()),
-                                static_cast<std::size_t>(data.size())},
-                               file.fileName()));
-    }
-    return decoded;
-  }();
-  return pictures;
+// How far the cycle moved from `from` to `to` in `direction` (+1 forward, -1 backward): 0 to 19.
+int Step(int from, int to, int direction) {
+  return direction > 0 ? Forward(from, to) : Forward(to, from);
 }
 
-// The slot whose picture the window shows, its top-left pixel on client pixel (2, 2) and its
-// rows and columns unscaled; -1 when the window shows none of them. Every visible pixel counts:
-// two frames of the cycle may differ only in a small part.
-int SlotShown(const QImage& window) {
-  const std::vector<QImage>& references = References();
-  for (int slot = 0; slot < static_cast<int>(references.size()); ++slot) {
-    const QImage& picture = references[static_cast<std::size_t>(slot)];
-    bool same = true;
-    for (int row = 0; row < 600 && same; ++row) {
-      const auto* expected = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
-      const auto* seen = reinterpret_cast<const QRgb*>(window.constScanLine(row + 2)) + 2;
-      for (int column = 0; column < 1014 && same; ++column) {
-        same = ((expected[column] ^ seen[column]) & 0xffffff) == 0;
-      }
-    }
-    if (same) {
-      return slot;
+// Every change in `seen`, from entry `from` on, goes 1 to 9 frames in `direction`. Screenshots
+// may miss frames on a busy machine, but never show one the cycle has not reached, so a move
+// the other way shows as a step of 11 to 19.
+::testing::AssertionResult Goes(const std::vector<int>& seen, int direction, std::size_t from = 0) {
+  for (std::size_t i = from + 1; i < seen.size(); ++i) {
+    const int step = Step(seen[i - 1], seen[i], direction);
+    if (step < 1 || step >= kCycle / 2 || seen[i] == kTitle || seen[i - 1] == kTitle) {
+      return ::testing::AssertionFailure()
+             << "change " << i << " of " << ::testing::PrintToString(seen) << " does not go "
+             << (direction > 0 ? "forward" : "back");
     }
   }
-  return -1;
+  return ::testing::AssertionSuccess();
+}
+
+// The changes from entry `from` on show a run of one frame a tick in `direction`: they all go
+// that way, and most by one frame (the rest by more where a screenshot missed a frame).
+::testing::AssertionResult RunsOneATick(const std::vector<int>& seen, int direction,
+                                        std::size_t from) {
+  if (::testing::AssertionResult goes = Goes(seen, direction, from); !goes) {
+    return goes;
+  }
+  std::size_t single = 0;
+  for (std::size_t i = from + 1; i < seen.size(); ++i) {
+    single += Step(seen[i - 1], seen[i], direction) == 1 ? 1 : 0;
+  }
+  if (2 * single < seen.size() - from - 1) {
+    return ::testing::AssertionFailure() << "most changes after entry " << from << " of "
+                                         << ::testing::PrintToString(seen) << " are not one frame";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The frames the cycle moved forward per second of the program's processor time over `shots`
+// (of the clock's time where that is unknown). Against the processor time the program had, the
+// pace does not depend on how busy the machine is. Only pairs of screenshots close together in
+// that time count: further apart, the cycle may have gone round more often than they show.
+double FramesPerSecond(const std::vector<Shot>& shots) {
+  const bool used = std::all_of(shots.begin(), shots.end(),
+                                [](const Shot& shot) { return shot.used.count() >= 0; });
+  std::vector<Clock::duration> spans;
+  for (std::size_t i = 1; i < shots.size(); ++i) {
+    spans.push_back(used ? shots[i].used - shots[i - 1].used : shots[i].taken - shots[i - 1].taken);
+  }
+  std::vector<Clock::duration> sorted;
+  std::copy_if(spans.begin(), spans.end(), std::back_inserter(sorted),
+               [](Clock::duration span) { return span.count() > 0; });
+  if (sorted.empty()) {
+    return 0;
+  }
+  const auto middle = sorted.begin() + static_cast<long>(sorted.size() / 2);
+  std::nth_element(sorted.begin(), middle, sorted.end());
+  double frames = 0;
+  Clock::duration time{};
+  for (std::size_t i = 1; i < shots.size(); ++i) {
+    if (spans[i - 1].count() >= 0 && spans[i - 1] <= *middle) {
+      frames += Forward(shots[i - 1].slot, shots[i].slot);
+      time += spans[i - 1];
+    }
+  }
+  return time.count() > 0 ? frames / std::chrono::duration<double>(time).count() : 0;
 }
 
 class PlayerTest : public ::testing::Test {
  protected:
-  void Start() {
-    program = x.Launch(KARVELION_BINARY, ::testing::TempDir() + "karvelion-e2e.log");
-    window = x.FindWindow(platform::kCaption, 20s);
+  // Starts the program with the pointer resting at `pointer` on the screen, where it gives no
+  // move until the test moves it; by default in the screen's corner, off the window.
+  void Start(std::optional<QPoint> pointer = std::nullopt) {
+    ASSERT_TRUE(x.MoveTo(pointer.value_or(QPoint(0, 0))));
+    started = Clock::now();
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    program = x.Launch(KARVELION_BINARY, ::testing::TempDir() + "karvelion-e2e-" + name + ".log");
+    window = x.x().FindWindow(platform::kCaption, kPatience);
     ASSERT_NE(window, 0u) << "no window with the caption appeared";
+    placed = x.x().Geometry(window);
+    screen = std::make_unique<Recorder>(x.display(), window, pictures, program->pid());
   }
 
-  int Shown() { return SlotShown(x.Capture(window)); }
+  // Where the window is placed: centred on the screen.
+  QPoint Centred() const {
+    const QSize size = x.x().ScreenSize();
+    return {(size.width() - platform::kClientWidth) / 2,
+            (size.height() - platform::kClientHeight) / 2};
+  }
+  // The screen position of client pixel (`column`, `row`).
+  QPoint Client(int column, int row) const { return placed.topLeft() + QPoint(column, row); }
+  // The screen position of the surface's inner pixel (`column`, `row`).
+  QPoint Inner(int column, int row) const {
+    return Client(platform::kSurfaceBorder + column, platform::kSurfaceBorder + row);
+  }
 
-  // Slots seen, one entry per change, until `count` changes or `timeout`.
-  std::vector<int> Watch(std::size_t count, std::chrono::milliseconds timeout) {
-    std::vector<int> seen;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (seen.size() < count && std::chrono::steady_clock::now() < deadline) {
-      const int slot = Shown();
-      if (slot >= 0 && (seen.empty() || seen.back() != slot)) {
-        seen.push_back(slot);
-      }
+  // Waits until the cycle has shown `frames` pictures after `since`, title card aside; returns
+  // what was seen from `since` on.
+  std::vector<int> WaitForFrames(Clock::time_point since, std::size_t frames) {
+    return screen->WaitFor(
+        since,
+        [frames](const std::vector<int>& seen) {
+          return static_cast<std::size_t>(std::count_if(
+                     seen.begin(), seen.end(), [](int slot) { return slot != kTitle; })) >= frames;
+        },
+        kPatience);
+  }
+
+  // Gives `input` and waits until the picture has kept still for a while; returns the pictures
+  // seen from just before the input on, the one it rests on last.
+  template <typename Input>
+  std::vector<int> StillAfter(const Input& input) {
+    const Clock::time_point mark = Clock::now();
+    input();
+    std::optional<std::vector<int>> seen = screen->WaitUntilStill(mark, kStill, kPatience);
+    EXPECT_TRUE(seen.has_value()) << "the picture never kept still";
+    return seen.value_or(std::vector<int>{});
+  }
+  // Gives `input`, expecting it to change the picture once and then keep still; returns the
+  // pictures seen from just before the input on.
+  template <typename Input>
+  std::vector<int> ChangeAfter(const Input& input) {
+    const Clock::time_point mark = Clock::now();
+    input();
+    screen->WaitForChanges(mark, 1, kPatience);
+    std::optional<std::vector<int>> seen = screen->WaitUntilStill(mark, kStill, kPatience);
+    EXPECT_TRUE(seen.has_value()) << "the picture never kept still";
+    return seen.value_or(std::vector<int>{});
+  }
+
+  // Inputs for StillAfter and ChangeAfter.
+  auto Typed(const std::string& key) {
+    return [this, key] { ASSERT_TRUE(x.Key(key)) << key; };
+  }
+  auto MovedTo(QPoint at) {
+    return [this, at] { ASSERT_TRUE(x.MoveTo(at)); };
+  }
+
+  // The frames per second the cycle runs at from `settle` after now, over `span`: the second
+  // is one of the program's processor time.
+  double Pace(std::chrono::milliseconds settle, std::chrono::milliseconds span) {
+    const Clock::time_point from = Clock::now() + settle;
+    std::this_thread::sleep_for(settle + span);
+    return FramesPerSecond(screen->Shots(from, from + span));
+  }
+
+  // Waits until the program has had `time` more of the processor (or, where that cannot be
+  // read, until that much time has passed).
+  void RunFor(std::chrono::nanoseconds time) {
+    const std::chrono::nanoseconds from = ProcessorTimeUsed(program->pid());
+    const Clock::time_point deadline = Clock::now() + kPatience;
+    if (from.count() < 0 || time.count() <= 0) {
+      std::this_thread::sleep_for(std::max(time, std::chrono::nanoseconds(0)));
+      return;
     }
-    return seen;
+    while (ProcessorTimeUsed(program->pid()) - from < time && Clock::now() < deadline) {
+      std::this_thread::sleep_for(5ms);
+    }
   }
 
-  void Key(const std::string& name) { ASSERT_TRUE(x.XDoTool({"key", name})); }
+  void ExpectEndsWithStatusZero() {
+    EXPECT_EQ(program->WaitForExit(kPatience), std::optional<int>(0));
+  }
 
   XServer x;
+  Pictures pictures{KARVELION_FRAMES_DIR};
   std::unique_ptr<Process> program;
+  Clock::time_point started;
   Window window = 0;
+  QRect placed;
+  std::unique_ptr<Recorder> screen;  // after the program: it watches the program's window
 };
 
-TEST_F(PlayerTest, TitleCardThenTheCycleForwardThenSlashStopsAndEscEnds) {
-  Start();
-  EXPECT_EQ(x.WindowName(window), platform::kCaption);
-  const QRect placed = x.Geometry(window);
+TEST_F(PlayerTest, OneFixedCentredWindowShowsTheTitleCardThenRunsTheCycleForward) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  EXPECT_EQ(x.x().WindowName(window), platform::kCaption);
   EXPECT_EQ(placed.size(), QSize(1018, 602));
-  EXPECT_EQ(placed.topLeft(), QPoint((1280 - 1018) / 2, (1024 - 602) / 2));  // centred
+  EXPECT_EQ(placed.topLeft(), Centred());
+  const auto [smallest, largest] = x.x().SizeLimits(window);
+  EXPECT_EQ(smallest, QSize(1018, 602));
+  EXPECT_EQ(largest, QSize(1018, 602));
 
-  // The title card is the first picture, through the loading and the opening pause.
-  const std::vector<int> start = Watch(1, 10s);
-  ASSERT_EQ(start, std::vector<int>{kTitle});
+  // The window manager is told which functions the window offers: close (0x20), minimise (0x8)
+  // and maximise (0x10) are not among them. With bit 0x1 ("all") set, the bits listed are the
+  // ones taken away instead.
+  const std::vector<long> motif = x.x().Property32(window, "_MOTIF_WM_HINTS");
+  ASSERT_GE(motif.size(), 2u);
+  EXPECT_NE(motif[0] & 0x1, 0) << "the functions field is not in force";
+  const long functions = motif[1];
+  for (const long function : {0x20L, 0x8L, 0x10L}) {
+    const bool offered =
+        (functions & 0x1) != 0 ? (functions & function) == 0 : (functions & function) != 0;
+    EXPECT_FALSE(offered) << "function 0x" << std::hex << function << " in 0x" << functions;
+  }
 
-  // Then the frames, always moving forward.
-  const std::vector<int> frames = Watch(8, 20s);
+  // The title card through the loading and the opening pause, then the cycle from slot 1 on,
+  // one frame forward at a time.
+  const std::vector<int> seen = WaitForFrames(started, 8);
+  ASSERT_GE(seen.size(), 9u) << ::testing::PrintToString(seen);
+  EXPECT_EQ(seen[0], kTitle);
+  EXPECT_EQ(seen[1], 1);
+  EXPECT_TRUE(RunsOneATick(seen, +1, 1));
+
+  // The start state runs forward with no run flag set, so the first "/" steps one frame back
+  // instead of stopping in place.
+  const std::vector<int> stopped = StillAfter(Typed("slash"));
+  ASSERT_GE(stopped.size(), 2u) << ::testing::PrintToString(stopped);
+  EXPECT_EQ(Step(stopped[stopped.size() - 2], stopped.back(), -1), 1)
+      << ::testing::PrintToString(stopped);
+  EXPECT_TRUE(Goes({stopped.begin(), stopped.end() - 1}, +1));
+
+  ASSERT_TRUE(x.Key("Escape"));
+  ExpectEndsWithStatusZero();
+}
+
+TEST_F(PlayerTest, StopKeysStepWhenStillAndStopARunInPlaceRunKeysStartWithTwoFrames) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  WaitForFrames(started, 3);
+  std::vector<int> seen = StillAfter(Typed("slash"));
+  ASSERT_FALSE(seen.empty());
+  int still = seen.back();
+
+  // Still: "/" steps one frame back, "*" and "." one forward, and the cycle stays.
+  const struct {
+    const char* key;
+    int step;
+  } steps[] = {{"slash", -1}, {"asterisk", +1}, {"period", +1}, {"slash", -1}};
+  for (const auto& [key, step] : steps) {
+    SCOPED_TRACE(key);
+    seen = ChangeAfter(Typed(key));
+    EXPECT_EQ(seen, (std::vector<int>{still, (still + step + kCycle) % kCycle}));
+    if (seen.empty()) {
+      return;
+    }
+    still = seen.back();
+  }
+
+  // A run starts with two frames on its first tick, then goes one a tick; a stop key during the
+  // run holds the frame on screen, whichever way the key steps when still.
+  const struct {
+    const char* run;
+    int direction;
+    const char* stop;
+  } runs[] = {{"plus", +1, "slash"},
+              {"comma", +1, "period"},
+              {"minus", -1, "asterisk"},
+              {"minus", -1, "slash"},
+              {"plus", +1, "asterisk"}};
+  for (const auto& [run, direction, stop] : runs) {
+    SCOPED_TRACE(std::string(run) + " then " + stop);
+    const Clock::time_point mark = Clock::now();
+    ASSERT_TRUE(x.Key(run));
+    seen = screen->WaitForChanges(mark, 5, kPatience);
+    ASSERT_GE(seen.size(), 6u) << ::testing::PrintToString(seen);
+    EXPECT_EQ(seen[0], still);
+    EXPECT_EQ(Step(seen[0], seen[1], direction), 2) << ::testing::PrintToString(seen);
+    EXPECT_TRUE(RunsOneATick(seen, direction, 1));
+
+    // Stopped in place: the run goes on to the end in its own direction and the picture stays.
+    seen = StillAfter(Typed(stop));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(Goes(seen, direction));
+    still = seen.back();
+  }
+
+  ASSERT_TRUE(x.Key("Escape"));
+  ExpectEndsWithStatusZero();
+}
+
+TEST_F(PlayerTest, SpaceShowsTheTitleCardWhileTheCycleGoesOnBehindIt) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  WaitForFrames(started, 2);
+  const Clock::time_point running = Clock::now();
+  std::vector<int> seen = WaitForFrames(running, 8);
+  const std::vector<Sighting> frames = screen->Sightings(running);
   ASSERT_GE(frames.size(), 8u);
-  EXPECT_EQ(frames.front(), kTitle);
-  for (std::size_t i = 2; i < frames.size(); ++i) {
-    const int step = (frames[i] - frames[i - 1] + 20) % 20;
-    EXPECT_TRUE(step >= 1 && step <= 6) << frames[i - 1] << " -> " << frames[i];
+  // The time of a tick, to keep the card up for a few ticks: long enough for the cycle to move
+  // on several frames behind it, not so long that it could come round to the same frame.
+  const Shot& from = frames[1].first;
+  const Shot& to = frames.back().first;
+  const auto ticks = static_cast<long>(frames.size() - 2);
+  const std::chrono::nanoseconds tick =
+      from.used.count() >= 0 && to.used.count() >= 0
+          ? (to.used - from.used) / ticks
+          : std::chrono::duration_cast<std::chrono::nanoseconds>(to.taken - from.taken) / ticks;
+
+  Clock::time_point mark = Clock::now();
+  ASSERT_TRUE(x.Key("space"));
+  seen = screen->WaitFor(
+      mark, [](const std::vector<int>& seen) { return !seen.empty() && seen.back() == kTitle; },
+      kPatience);
+  ASSERT_GE(seen.size(), 2u) << ::testing::PrintToString(seen);
+  ASSERT_EQ(seen.back(), kTitle) << ::testing::PrintToString(seen);
+  const int before = seen[seen.size() - 2];
+  RunFor(6 * tick);
+
+  // The frame after the card is the cycle's frame of the moment: several frames on.
+  mark = Clock::now();
+  ASSERT_TRUE(x.Key("space"));
+  seen = screen->WaitForChanges(mark, 4, kPatience);
+  ASSERT_GE(seen.size(), 5u) << ::testing::PrintToString(seen);
+  EXPECT_EQ(seen[0], kTitle);
+  EXPECT_GE(Forward(before, seen[1]), 4) << before << " before the card, " << seen[1] << " after";
+  EXPECT_TRUE(Goes(seen, +1, 1));
+
+  // When still, the card hides the frame and gives it back as it was.
+  seen = StillAfter(Typed("asterisk"));
+  ASSERT_FALSE(seen.empty());
+  const int still = seen.back();
+  EXPECT_EQ(ChangeAfter(Typed("space")), (std::vector<int>{still, kTitle}));
+  EXPECT_EQ(ChangeAfter(Typed("space")), (std::vector<int>{kTitle, still}));
+
+  ASSERT_TRUE(x.Key("Escape"));
+  ExpectEndsWithStatusZero();
+}
+
+TEST_F(PlayerTest, PointerInSpeedModeSetsThePaceFastestAtTheTopLeft) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  WaitForFrames(started, 3);
+  const double start = Pace(0ms, 1500ms);
+
+  // Top-left and bottom-right in turn, so a change of the machine's load touches both alike.
+  double topLeft = 0;
+  double bottomRight = 0;
+  for (int round = 0; round < 8; ++round) {
+    ASSERT_TRUE(x.MoveTo(Inner(1, 1)));
+    topLeft += Pace(100ms, 400ms) / 8;
+    ASSERT_TRUE(x.MoveTo(Inner(platform::kInnerWidth - 1, platform::kClientHeight - 3)));
+    bottomRight += Pace(100ms, 400ms) / 8;
+  }
+  RecordProperty("frames_per_second_start", std::to_string(start));
+  RecordProperty("frames_per_second_top_left", std::to_string(topLeft));
+  RecordProperty("frames_per_second_bottom_right", std::to_string(bottomRight));
+  // A pace from the pointer is under a hundredth of the start pace's count: the cycle runs many
+  // times faster anywhere on the surface, and faster still near the top-left corner.
+  EXPECT_GT(topLeft, 5 * start);
+  EXPECT_GT(bottomRight, 5 * start);
+  EXPECT_GT(topLeft, 1.1 * bottomRight)
+      << "top-left " << topLeft << "/s, bottom-right " << bottomRight << "/s";
+
+  ASSERT_TRUE(x.Key("Escape"));
+  ExpectEndsWithStatusZero();
+}
+
+TEST_F(PlayerTest, ClickEntersScrubModeWhereMovesStepAndASecondClickResumesTheSavedRun) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  WaitForFrames(started, 3);
+  Clock::time_point mark = Clock::now();
+  ASSERT_TRUE(x.Key("minus"));
+  std::vector<int> seen = screen->WaitForChanges(mark, 5, kPatience);
+  ASSERT_GE(seen.size(), 6u);
+  ASSERT_TRUE(Goes(seen, -1, seen.size() - 4));  // running back by now
+
+  // The click is made on the surface's border, outside the inner area, where speed mode takes
+  // no pace from the pointer: the run keeps the start pace into scrub mode.
+  ASSERT_TRUE(x.MoveTo(Client(1, 300)));
+  ASSERT_TRUE(x.Click());
+
+  // The first move in scrub mode stops the run in place.
+  seen = StillAfter(MovedTo(Inner(0, 300)));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(Goes(seen, -1));
+  int still = seen.back();
+
+  // Then each move steps one frame: forward when the pointer is as low as or lower than at the
+  // move before, back when higher.
+  const struct {
+    int column;
+    int row;
+    int step;
+  } moves[] = {{0, 320, +1}, {0, 340, +1}, {0, 330, -1}, {40, 330, +1}, {40, 100, -1}};
+  for (const auto& [column, row, step] : moves) {
+    SCOPED_TRACE("to " + std::to_string(column) + ", " + std::to_string(row));
+    seen = ChangeAfter(MovedTo(Inner(column, row)));
+    EXPECT_EQ(seen, (std::vector<int>{still, (still + step + kCycle) % kCycle}));
+    if (seen.empty()) {
+      return;
+    }
+    still = seen.back();
   }
 
-  // "/" during the run stops it in place.
-  Key("slash");
-  std::this_thread::sleep_for(500ms);
-  const int stopped = Shown();
-  EXPECT_GE(stopped, 0);
-  EXPECT_LT(stopped, kTitle);
-  for (int look = 0; look < 5; ++look) {
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(Shown(), stopped);
+  // A second click leaves scrub mode and puts back the backward run it interrupted, at the
+  // pace of the scrub moves, far faster than the start pace.
+  mark = Clock::now();
+  ASSERT_TRUE(x.Click());
+  seen = screen->WaitForChanges(mark, 12, kPatience);
+  ASSERT_GE(seen.size(), 13u);
+  long back = 0;
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    back += Step(seen[i - 1], seen[i], -1) < kCycle / 2 ? 1 : 0;
   }
+  // At this pace a screenshot may miss frames; most changes still show which way it runs.
+  EXPECT_GE(back * 4, static_cast<long>(seen.size() - 1) * 3) << ::testing::PrintToString(seen);
 
-  Key("Escape");
-  EXPECT_EQ(program->WaitForExit(10s), std::optional<int>(0));
+  // Stopped before the click, the cycle stays stopped after scrub mode: the first move steps,
+  // there being no run to stop, and the second click brings no run back.
+  seen = StillAfter(Typed("slash"));
+  ASSERT_FALSE(seen.empty());
+  still = seen.back();
+  ASSERT_TRUE(x.Click());
+  EXPECT_EQ(ChangeAfter(MovedTo(Inner(40, 200))), (std::vector<int>{still, (still + 1) % kCycle}));
+  seen = StillAfter([this] { ASSERT_TRUE(x.Click()); });
+  EXPECT_EQ(seen, (std::vector<int>{(still + 1) % kCycle}));
+
+  // A double click ends the program.
+  ASSERT_TRUE(x.DoubleClick());
+  ExpectEndsWithStatusZero();
+}
+
+// Input given during the opening pause waits for the first tick, and then ends the program.
+class QuitDuringTheOpeningPauseTest : public PlayerTest,
+                                      public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(QuitDuringTheOpeningPauseTest, EndsWithStatusZero) {
+  const std::string how = GetParam();
+  // The pointer rests where the window opens, over the surface, so a click needs no move.
+  const QPoint centre = Centred() + QPoint(509, 301);
+  ASSERT_NO_FATAL_FAILURE(Start(centre));
+  std::vector<int> seen = screen->WaitFor(
+      started, [](const std::vector<int>& seen) { return !seen.empty(); }, kPatience);
+  ASSERT_EQ(seen, std::vector<int>{kTitle});
+
+  if (how == "Escape") {
+    ASSERT_TRUE(x.Key("Escape"));
+  } else {
+    ASSERT_TRUE(x.DoubleClick());
+  }
+  ExpectEndsWithStatusZero();
+  // Nothing after the first tick's frame was ever shown.
+  seen = screen->Seen(started);
+  EXPECT_TRUE(seen == std::vector<int>({kTitle}) || seen == std::vector<int>({kTitle, 1}))
+      << ::testing::PrintToString(seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, QuitDuringTheOpeningPauseTest,
+                         ::testing::Values("Escape", "DoubleClick"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+TEST_F(PlayerTest, WindowManagerCloseRequestEndsWithStatusZero) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::vector<long> protocols = x.x().Property32(window, "WM_PROTOCOLS");
+  EXPECT_NE(std::find(protocols.begin(), protocols.end(),
+                      static_cast<long>(x.x().AtomOf("WM_DELETE_WINDOW"))),
+            protocols.end())
+      << "the window does not take close requests";
+  WaitForFrames(started, 3);
+  x.x().RequestClose(window);
+  ExpectEndsWithStatusZero();
+}
+
+TEST_F(PlayerTest, DraggingFarBeyondTheWindowKeepsTheProgramRunning) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  WaitForFrames(started, 3);
+
+  // While the button is held, the surface follows the pointer wherever it goes, so the pace
+  // comes from positions far outside the inner area, on both sides of it.
+  const QSize size = x.x().ScreenSize();
+  ASSERT_TRUE(x.MoveTo(Inner(500, 300)));
+  ASSERT_TRUE(x.Press());
+  for (const QPoint far :
+       {QPoint(0, 0), QPoint(size.width() - 1, 0), QPoint(size.width() - 1, size.height() - 1),
+        QPoint(0, size.height() - 1), QPoint(-30000, -30000), QPoint(30000, -30000),
+        QPoint(30000, 30000)}) {
+    ASSERT_TRUE(x.MoveTo(far));
+    std::this_thread::sleep_for(50ms);
+  }
+  // Let go far from the surface: no click, so still speed mode.
+  ASSERT_TRUE(x.Release());
+
+  const std::vector<int> seen = WaitForFrames(Clock::now(), 10);
+  EXPECT_GE(seen.size(), 10u) << "the cycle stopped";
+  EXPECT_TRUE(program->Running());
+  ASSERT_TRUE(x.Key("Escape"));
+  ExpectEndsWithStatusZero();
 }
 
 TEST(NoDisplayTest, WithoutADisplayTheProgramSaysSoAndEndsWithStatusOne) {

@@ -3,19 +3,38 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#if KARVELION_HAVE_XSHM
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#endif
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
 namespace karvelion::e2e {
 
+namespace {
+
+// Xlib's default handler ends the whole test program on any X error. The tests look at windows
+// that may vanish at any moment (the program under test ends when told to), so an error only
+// fails the call that caused it.
+int IgnoreXError(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
+
+constexpr int kProgramNiceness = 5;
+
+}  // namespace
+
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                 const std::string& logFile) {
+                 const std::string& logFile, int niceness) {
   const int log = logFile.empty() ? -1 : open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_ = fork();
   if (pid_ < 0) {
@@ -25,6 +44,14 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
     for (const std::string& entry : env) {
       const auto equals = entry.find('=');
       setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+    if (niceness != 0) {
+      // Best effort: where it is refused, the process runs at the usual priority.
+      errno = 0;
+      const int current = getpriority(PRIO_PROCESS, 0);
+      if (errno == 0) {
+        setpriority(PRIO_PROCESS, 0, current + niceness);
+      }
     }
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
@@ -69,57 +96,141 @@ std::optional<int> Process::WaitForExit(std::chrono::milliseconds timeout) {
   return exitStatus_;
 }
 
-XServer::XServer(int width, int height) {
-  int fds[2];
-  if (pipe(fds) != 0) {
-    throw std::runtime_error("pipe failed");
+bool Process::Running() { return !WaitForExit(0ms).has_value(); }
+
+#if KARVELION_HAVE_XSHM
+class XConnection::SharedImage {
+ public:
+  // A buffer of `size` for `display`; an unusable one without a display.
+  SharedImage(Display* display, QSize size) : display_(display) {
+    if (display == nullptr) {
+      return;
+    }
+    const int screen = DefaultScreen(display);
+    image_ = XShmCreateImage(display, DefaultVisual(display, screen),
+                             static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, nullptr,
+                             &segment_, static_cast<unsigned>(size.width()),
+                             static_cast<unsigned>(size.height()));
+    if (image_ == nullptr) {
+      return;
+    }
+    segment_.shmid = shmget(
+        IPC_PRIVATE,
+        static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(image_->height),
+        IPC_CREAT | 0600);
+    if (segment_.shmid < 0) {
+      return;
+    }
+    segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+    // Marked for removal at once: the segment goes when the last process lets go of it.
+    shmctl(segment_.shmid, IPC_RMID, nullptr);
+    segment_.readOnly = False;
+    attached_ = segment_.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display, &segment_);
+    XSync(display, False);
   }
-  // Xvfb picks a free display number and writes it to the pipe once it accepts connections.
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  server_ = std::make_unique<Process>(
-      std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                               "-nolisten", "tcp"},
-      std::vector<std::string>{});
-  close(fds[1]);
-  std::string number;
-  char c = 0;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') {
-    number += c;
+  ~SharedImage() {
+    if (attached_) {
+      XShmDetach(display_, &segment_);
+      XSync(display_, False);
+    }
+    if (segment_.shmaddr != nullptr && segment_.shmaddr != reinterpret_cast<char*>(-1)) {
+      shmdt(segment_.shmaddr);
+    }
+    if (image_ != nullptr) {
+      image_->data = nullptr;  // the segment is not Xlib's to free
+      XDestroyImage(image_);
+    }
   }
-  close(fds[0]);
-  if (number.empty()) {
-    throw std::runtime_error("Xvfb did not start (is it installed?)");
-  }
-  display_ = ":" + number;
-  connection_ = XOpenDisplay(display_.c_str());
-  if (connection_ == nullptr) {
-    throw std::runtime_error("cannot connect to Xvfb on " + display_);
+  SharedImage(const SharedImage&) = delete;
+  SharedImage& operator=(const SharedImage&) = delete;
+
+  bool usable() const { return attached_; }
+  QSize size() const { return image_ != nullptr ? QSize(image_->width, image_->height) : QSize(); }
+  XImage* image() const { return image_; }
+
+ private:
+  Display* display_;
+  XShmSegmentInfo segment_{};
+  XImage* image_ = nullptr;
+  bool attached_ = false;
+};
+#else
+class XConnection::SharedImage {
+ public:
+  SharedImage(Display* /*display*/, QSize /*size*/) {}
+  bool usable() const { return false; }
+  QSize size() const { return {}; }
+  XImage* image() const { return nullptr; }
+};
+#endif
+
+namespace {
+
+// Copies the pixels of `shot` into `image` (as large as the shot or smaller), every alpha byte
+// set. A 24-bit screen hands out 32-bit pixels laid out as 0x00RRGGBB in this machine's order;
+// any other layout goes the slow way, pixel by pixel.
+void CopyPixels(XImage* shot, QImage& image) {
+  const bool native = shot->bits_per_pixel == 32 && shot->red_mask == 0xff0000 &&
+                      shot->green_mask == 0xff00 && shot->blue_mask == 0xff &&
+                      shot->byte_order == (Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? LSBFirst : MSBFirst);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    if (native) {
+      std::memcpy(line, shot->data + static_cast<std::ptrdiff_t>(y) * shot->bytes_per_line,
+                  static_cast<std::size_t>(image.width()) * sizeof(QRgb));
+      for (int x = 0; x < image.width(); ++x) {
+        line[x] |= 0xff000000u;
+      }
+    } else {
+      for (int x = 0; x < image.width(); ++x) {
+        line[x] = 0xff000000u | static_cast<QRgb>(XGetPixel(shot, x, y));
+      }
+    }
   }
 }
 
-XServer::~XServer() {
-  if (connection_ != nullptr) {
-    XCloseDisplay(connection_);
+}  // namespace
+
+std::chrono::nanoseconds ProcessorTimeUsed(pid_t pid) {
+  const int file =
+      pid > 0 ? open(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), O_RDONLY | O_CLOEXEC)
+              : -1;
+  if (file < 0) {
+    return std::chrono::nanoseconds(-1);
+  }
+  char text[128];
+  const ssize_t length = read(file, text, sizeof text - 1);
+  close(file);
+  if (length <= 0) {
+    return std::chrono::nanoseconds(-1);
+  }
+  text[length] = '\0';
+  return std::chrono::nanoseconds(std::strtoll(text, nullptr, 10));
+}
+
+XConnection::XConnection(const std::string& display) {
+  XSetErrorHandler(IgnoreXError);
+  display_ = XOpenDisplay(display.c_str());
+  if (display_ == nullptr) {
+    throw std::runtime_error("cannot connect to the X server on " + display);
   }
 }
 
-std::unique_ptr<Process> XServer::Launch(const std::string& program,
-                                         const std::string& logFile) const {
-  return std::make_unique<Process>(
-      std::vector<std::string>{program},
-      std::vector<std::string>{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"}, logFile);
+XConnection::~XConnection() {
+  shared_.reset();
+  XCloseDisplay(display_);
 }
 
-std::string XServer::WindowName(Window window) const {
-  const Atom netName = XInternAtom(connection_, "_NET_WM_NAME", False);
-  const Atom utf8 = XInternAtom(connection_, "UTF8_STRING", False);
+std::string XConnection::WindowName(Window window) const {
+  const Atom netName = XInternAtom(display_, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
   Atom type = None;
   int format = 0;
   unsigned long items = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
   std::string name;
-  if (XGetWindowProperty(connection_, window, netName, 0, 4096, False, utf8, &type, &format, &items,
+  if (XGetWindowProperty(display_, window, netName, 0, 4096, False, utf8, &type, &format, &items,
                          &after, &data) == Success &&
       data != nullptr) {
     name.assign(reinterpret_cast<char*>(data), items);
@@ -127,14 +238,15 @@ std::string XServer::WindowName(Window window) const {
     return name;
   }
   char* plain = nullptr;
-  if (XFetchName(connection_, window, &plain) != 0 && plain != nullptr) {
+  if (XFetchName(display_, window, &plain) != 0 && plain != nullptr) {
     name = plain;
     XFree(plain);
   }
   return name;
 }
 
-Window XServer::FindWindow(const std::string& caption, std::chrono::milliseconds timeout) const {
+Window XConnection::FindWindow(const std::string& caption,
+                               std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
     Window root = 0;
@@ -142,11 +254,10 @@ Window XServer::FindWindow(const std::string& caption, std::chrono::milliseconds
     Window* children = nullptr;
     unsigned count = 0;
     Window found = 0;
-    if (XQueryTree(connection_, DefaultRootWindow(connection_), &root, &parent, &children,
-                   &count) != 0) {
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0) {
       for (unsigned i = 0; i < count && found == 0; ++i) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(connection_, children[i], &attributes) != 0 &&
+        if (XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
             attributes.map_state == IsViewable && WindowName(children[i]) == caption) {
           found = children[i];
         }
@@ -161,40 +272,169 @@ Window XServer::FindWindow(const std::string& caption, std::chrono::milliseconds
   return 0;
 }
 
-QRect XServer::Geometry(Window window) const {
+QRect XConnection::Geometry(Window window) const {
   XWindowAttributes attributes;
-  XGetWindowAttributes(connection_, window, &attributes);
+  if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+    return {};
+  }
   int x = 0;
   int y = 0;
   Window child = 0;
-  XTranslateCoordinates(connection_, window, DefaultRootWindow(connection_), 0, 0, &x, &y, &child);
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
   return {x, y, attributes.width, attributes.height};
 }
 
-QImage XServer::Capture(Window window) const {
-  const QRect area = Geometry(window);
-  XImage* shot = XGetImage(connection_, window, 0, 0, static_cast<unsigned>(area.width()),
-                           static_cast<unsigned>(area.height()), AllPlanes, ZPixmap);
-  if (shot == nullptr) {
-    return {};
-  }
-  QImage image(area.width(), area.height(), QImage::Format_RGB32);
-  for (int y = 0; y < area.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < area.width(); ++x) {
-      line[x] = 0xff000000u | static_cast<QRgb>(XGetPixel(shot, x, y));
+bool XConnection::CaptureShared(Window window, QImage& image) const {
+#if KARVELION_HAVE_XSHM
+  if (!shared_ || shared_->size() != image.size()) {
+    shared_.reset();
+    if (XShmQueryExtension(display_)) {
+      shared_ = std::make_unique<SharedImage>(display_, image.size());
     }
   }
+  if (!shared_ || !shared_->usable()) {
+    return false;
+  }
+  if (!XShmGetImage(display_, window, shared_->image(), 0, 0, AllPlanes)) {
+    return false;
+  }
+  CopyPixels(shared_->image(), image);
+  return true;
+#else
+  (void)window;
+  (void)image;
+  return false;
+#endif
+}
+
+QImage XConnection::Capture(Window window, QSize size) const {
+  if (size.isEmpty()) {
+    return {};
+  }
+  QImage image(size, QImage::Format_RGB32);
+  const bool tryShared = shared_ == nullptr || shared_->usable();
+  if (tryShared && CaptureShared(window, image)) {
+    return image;
+  }
+  XImage* shot = XGetImage(display_, window, 0, 0, static_cast<unsigned>(size.width()),
+                           static_cast<unsigned>(size.height()), AllPlanes, ZPixmap);
+  if (shot == nullptr) {
+    return {};  // the window cannot be read now: gone or unmapped
+  }
+  if (tryShared) {
+    // The window could be read, only not through shared memory: the server refused the buffer.
+    // Screenshots go through the socket from now on.
+    shared_ = std::make_unique<SharedImage>(nullptr, QSize());
+  }
+  CopyPixels(shot, image);
   XDestroyImage(shot);
   return image;
+}
+
+unsigned long XConnection::AtomOf(const std::string& name) const {
+  return XInternAtom(display_, name.c_str(), False);
+}
+
+std::vector<long> XConnection::Property32(Window window, const std::string& name) const {
+  const Atom property = AtomOf(name);
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display_, window, property, 0, 1024, False, AnyPropertyType, &type,
+                         &format, &items, &after, &data) == Success &&
+      data != nullptr) {
+    // Xlib hands 32-bit items out as longs.
+    if (format == 32) {
+      const auto* longs = reinterpret_cast<const long*>(data);
+      values.assign(longs, longs + items);
+    }
+    XFree(data);
+  }
+  return values;
+}
+
+std::pair<QSize, QSize> XConnection::SizeLimits(Window window) const {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (XGetWMNormalHints(display_, window, &hints, &supplied) == 0) {
+    return {};
+  }
+  std::pair<QSize, QSize> limits;
+  if ((hints.flags & PMinSize) != 0) {
+    limits.first = QSize(hints.min_width, hints.min_height);
+  }
+  if ((hints.flags & PMaxSize) != 0) {
+    limits.second = QSize(hints.max_width, hints.max_height);
+  }
+  return limits;
+}
+
+void XConnection::RequestClose(Window window) const {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XSync(display_, False);
+}
+
+QSize XConnection::ScreenSize() const {
+  return {DisplayWidth(display_, DefaultScreen(display_)),
+          DisplayHeight(display_, DefaultScreen(display_))};
+}
+
+XServer::XServer(int width, int height) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  // Xvfb picks a free display number and writes it to the pipe once it accepts connections.
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  server_ = std::make_unique<Process>(
+      std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                               "-nolisten", "tcp"},
+      std::vector<std::string>{}, "/dev/null");  // its notes on display numbers it tried
+  close(fds[1]);
+  std::string number;
+  char c = 0;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') {
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    throw std::runtime_error("Xvfb did not start (is it installed?)");
+  }
+  display_ = ":" + number;
+  connection_ = std::make_unique<XConnection>(display_);
+}
+
+XServer::~XServer() = default;
+
+std::unique_ptr<Process> XServer::Launch(const std::string& program,
+                                         const std::string& logFile) const {
+  return std::make_unique<Process>(
+      std::vector<std::string>{program},
+      std::vector<std::string>{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"}, logFile,
+      kProgramNiceness);
 }
 
 bool XServer::XDoTool(const std::vector<std::string>& args) const {
   std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
   Process tool(argv, {"DISPLAY=" + display_});
-  const std::optional<int> status = tool.WaitForExit(10s);
+  const std::optional<int> status = tool.WaitForExit(20s);
   return status == 0;
+}
+
+bool XServer::MoveTo(QPoint screen) const {
+  // "--" lets a position left of or above the screen through as numbers, not options.
+  return XDoTool({"mousemove", "--", std::to_string(screen.x()), std::to_string(screen.y())});
 }
 
 }  // namespace karvelion::e2e

@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -26,21 +28,75 @@ using namespace std::chrono_literals;
 class Process {
  public:
   // Runs `argv` with the variables `env` ("NAME=value") added to this process's environment,
-  // its stdout and stderr written to `logFile` (or left as they are when empty).
+  // its stdout and stderr written to `logFile` (or left as they are when empty), `niceness`
+  // steps below this process's scheduling priority.
   Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const std::string& logFile = "");
+          const std::string& logFile = "", int niceness = 0);
   ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
   // The exit status, once the process has exited within `timeout`; -1 when killed by a signal.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+  // True while the process has not exited.
+  bool Running();
   pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
   bool reaped_ = false;
   int exitStatus_ = -1;
+};
+
+// The processor time the main thread of process `pid` has used so far, from the scheduler's
+// statistics; negative when unknown (the process has ended, or the system keeps no statistics).
+std::chrono::nanoseconds ProcessorTimeUsed(pid_t pid);
+
+// One client connection to an X server. Xlib connections are not shared between threads: a
+// thread that watches the screen opens its own. X errors (a window that has just gone, say) make
+// the call that caused them fail instead of ending the test program.
+class XConnection {
+ public:
+  explicit XConnection(const std::string& display);
+  ~XConnection();
+  XConnection(const XConnection&) = delete;
+  XConnection& operator=(const XConnection&) = delete;
+
+  // The top-level window whose name is `caption`, once mapped; 0 if none appears in `timeout`.
+  Window FindWindow(const std::string& caption, std::chrono::milliseconds timeout) const;
+  // The window's name as the window manager reads it (_NET_WM_NAME, or else WM_NAME).
+  std::string WindowName(Window window) const;
+  // Position of the window's top-left corner on the root window, and its size; empty when the
+  // window is gone.
+  QRect Geometry(Window window) const;
+  // The window's contents now, `size` pixels from its top-left corner, as RGB32 with every
+  // alpha byte 0xff; a null image when the window is gone or unmapped.
+  QImage Capture(Window window, QSize size) const;
+  QImage Capture(Window window) const { return Capture(window, Geometry(window).size()); }
+
+  // The id of the atom `name`, made if it does not exist yet.
+  unsigned long AtomOf(const std::string& name) const;
+  // The 32-bit items of the window's property `name` (of any type); empty when it is not set.
+  std::vector<long> Property32(Window window, const std::string& name) const;
+  // The smallest and largest size the window tells the window manager (WM_NORMAL_HINTS);
+  // empty sizes when it gives none.
+  std::pair<QSize, QSize> SizeLimits(Window window) const;
+  // Sends the window the close request a window manager sends (WM_PROTOCOLS with
+  // WM_DELETE_WINDOW), as it does when the user closes the window from the title bar.
+  void RequestClose(Window window) const;
+
+  QSize ScreenSize() const;
+
+ private:
+  // A screenshot buffer shared with the X server (MIT-SHM), for screenshots that do not go
+  // through the connection's socket; null where the server or the build lacks it.
+  class SharedImage;
+  // Copies a screenshot of the window's top-left `size` pixels into `image`; false when the
+  // window cannot be read now.
+  bool CaptureShared(Window window, QImage& image) const;
+
+  _XDisplay* display_ = nullptr;
+  mutable std::unique_ptr<SharedImage> shared_;
 };
 
 // Xvfb on a display number of its own choosing, with one 24-bit screen.
@@ -52,26 +108,31 @@ class XServer {
   XServer& operator=(const XServer&) = delete;
 
   const std::string& display() const { return display_; }
+  // The connection of the thread that made this server.
+  const XConnection& x() const { return *connection_; }
 
-  // Starts `program` on this display with stderr and stdout captured in `logFile`.
+  // Starts `program` on this display with stderr and stdout captured in `logFile`. It runs at a
+  // lower priority than the tests and the X server, so on a busy machine it is the program that
+  // slows down (its pace is counted, not timed) rather than the screenshots that miss frames.
   std::unique_ptr<Process> Launch(const std::string& program, const std::string& logFile) const;
-
-  // The top-level window whose name is `caption`, once mapped; 0 if none appears in `timeout`.
-  Window FindWindow(const std::string& caption, std::chrono::milliseconds timeout) const;
-  // The window's name as the window manager reads it (_NET_WM_NAME, or else WM_NAME).
-  std::string WindowName(Window window) const;
-  // Position of the window's top-left corner on the root window, and its size.
-  QRect Geometry(Window window) const;
-  // The window's contents now, as 32-bit RGB.
-  QImage Capture(Window window) const;
 
   // Runs xdotool with `args` on this display; true when it succeeded.
   bool XDoTool(const std::vector<std::string>& args) const;
 
+  // Input as a person gives it. Keys are X key names ("plus", "slash", "Escape"); positions are
+  // pixels of the screen.
+  bool Key(const std::string& name) const { return XDoTool({"key", name}); }
+  bool MoveTo(QPoint screen) const;
+  bool Press() const { return XDoTool({"mousedown", "1"}); }
+  bool Release() const { return XDoTool({"mouseup", "1"}); }
+  bool Click() const { return XDoTool({"click", "1"}); }
+  // Two clicks of the primary button in quick succession.
+  bool DoubleClick() const { return XDoTool({"click", "--repeat", "2", "--delay", "40", "1"}); }
+
  private:
   std::unique_ptr<Process> server_;
   std::string display_;
-  _XDisplay* connection_ = nullptr;
+  std::unique_ptr<XConnection> connection_;
 };
 
 }  // namespace karvelion::e2e

@@ -1,0 +1,87 @@
+// Watches the program's window from a thread of its own: screenshot after screenshot, each told
+// apart by the picture it shows, kept with when it was taken and how much processor time the
+// program had used by then.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Pictures.h"
+#include "XSession.h"
+
+namespace karvelion::e2e {
+
+using Clock = std::chrono::steady_clock;
+
+// One screenshot that showed one of the pictures.
+struct Shot {
+  Clock::time_point taken;  // when the screenshot started
+  // The processor time the program had used by the screenshot; negative when unknown.
+  std::chrono::nanoseconds used;
+  int slot;
+};
+
+// A stretch of screenshots in a row that all showed the same slot.
+struct Sighting {
+  int slot;
+  Shot first;
+  Shot last;
+
+  // How long the stretch lasted in the program's processor time: the time in which it ran and
+  // could have changed the picture. In the clock's time when that is unknown.
+  Clock::duration Length() const;
+};
+
+class Recorder {
+ public:
+  // Starts watching `window` on `display` through a connection of its own; `program` is the
+  // process that draws the window.
+  Recorder(const std::string& display, Window window, const Pictures& pictures, pid_t program);
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // The screenshots started from `since` up to `until`. Those that showed none of the pictures
+  // (a half-drawn or vanished window) are left out.
+  std::vector<Shot> Shots(Clock::time_point since,
+                          Clock::time_point until = Clock::time_point::max()) const;
+  // The same screenshots as stretches of one slot each.
+  std::vector<Sighting> Sightings(Clock::time_point since) const;
+  // Their slots: one entry per change of the picture on screen.
+  std::vector<int> Seen(Clock::time_point since) const;
+
+  // Waits until `done(Seen(since))` holds or `timeout` passes, then returns Seen(since).
+  std::vector<int> WaitFor(Clock::time_point since,
+                           const std::function<bool(const std::vector<int>&)>& done,
+                           std::chrono::milliseconds timeout) const;
+  // Waits for `changes` changes of the picture from `since` on.
+  std::vector<int> WaitForChanges(Clock::time_point since, std::size_t changes,
+                                  std::chrono::milliseconds timeout) const;
+  // Waits until the screenshots from `since` on end in a stretch at least `still` long (see
+  // Sighting::Length); returns the slots seen from `since` on, or nothing when the picture never
+  // kept still that long within `timeout`.
+  std::optional<std::vector<int>> WaitUntilStill(Clock::time_point since,
+                                                 std::chrono::milliseconds still,
+                                                 std::chrono::milliseconds timeout) const;
+
+ private:
+  void Watch(const std::string& display, Window window, pid_t program);
+  template <typename Done>
+  bool Wait(const Done& done, std::chrono::milliseconds timeout) const;
+
+  const Pictures& pictures_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<Shot> shots_;  // guarded by mutex_, in the order taken
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;  // last: it starts once everything it uses is in place
+};
+
+}  // namespace karvelion::e2e
