@@ -5,10 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <vector>
 
+#include "BenchSupport.h"
 #include "Counting.h"
 #include "Karvelion.h"
 
@@ -40,31 +39,25 @@ BENCHMARK(BM_CountTo)
     ->ReportAggregatesOnly(true);
 
 // Prints the figures from the medians once the runs are done.
-class FigureReporter : public benchmark::ConsoleReporter {
- public:
-  FigureReporter() : ConsoleReporter(OO_Tabular) {}  // no colours: the output goes to logs too
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "median" &&
-          run.run_name.args == std::to_string(static_cast<std::int64_t>(karvelion::kStartPace))) {
-        startPace_ = run;
-      }
+class PaceReporter final : public karvelion::bench::FigureReporter {
+ protected:
+  void Take(const Run& run) override {
+    if (run.aggregate_name == "median" &&
+        run.run_name.args == std::to_string(static_cast<std::int64_t>(karvelion::kStartPace))) {
+      startPace_ = run;
     }
   }
 
-  void Finalize() override {
-    ConsoleReporter::Finalize();
+  void PrintFigures() override {
     if (startPace_.counters.empty()) {
       return;  // filtered out
     }
     const double nsPerPass = startPace_.counters.at("s_per_pass").value * 1e9;
     const double ticksPerSecond = startPace_.counters.at("counts_per_s").value;
-    std::printf("figure: Pace: ns per counting pass | %.1f | 20 to 40 | %s\n", nsPerPass,
-                nsPerPass >= 20 && nsPerPass <= 40 ? "met" : "MISSED");
-    std::printf("figure: Pace: ticks per second at the start pace | %.1f | 25 to 50 | %s\n",
-                ticksPerSecond, ticksPerSecond >= 25 && ticksPerSecond <= 50 ? "met" : "MISSED");
+    PrintFigure("Pace: ns per counting pass", nsPerPass, 1, "20 to 40",
+                nsPerPass >= 20 && nsPerPass <= 40);
+    PrintFigure("Pace: ticks per second at the start pace", ticksPerSecond, 1, "25 to 50",
+                ticksPerSecond >= 25 && ticksPerSecond <= 50);
   }
 
  private:
@@ -74,12 +67,6 @@ class FigureReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  FigureReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  PaceReporter reporter;
+  return karvelion::bench::RunBenchmarks(argc, argv, reporter);
 }

@@ -9,34 +9,35 @@
 // of the 21 decoded pictures.
 #include <benchmark/benchmark.h>
 
-#include <QFile>
 #include <QImage>
+#include <QRect>
+#include <QSize>
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "BenchProcess.h"
-#include "PictureDecoder.h"
-
-// Xlib comes last: its macros clash with Qt's names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "BenchSupport.h"
+#include "Pictures.h"
+#include "XSession.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+using karvelion::e2e::Process;
+using karvelion::e2e::Window;
+using karvelion::e2e::XConnection;
+using karvelion::e2e::XServer;
+
 constexpr int kPictureWidth = 1014;  // the part of the title card the player's window shows
 constexpr int kPictureHeight = 600;
+constexpr QSize kPictureSize(kPictureWidth, kPictureHeight);
 constexpr int kMiddleRow = kPictureHeight / 2;
 constexpr double kPicturesBytes = 21.0 * 1024 * 600 * 4;  // the 21 pictures, decoded once
 
@@ -56,70 +57,26 @@ struct Sample {
   double rssKb = 0;     // VmRSS then
 };
 
-// A window can vanish between two requests while a program ends; such errors are expected and
-// the request that met one simply finds nothing.
-int IgnoreXError(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
-
-// A connection of its own to the private X server, to look at the screen as it is.
-class Screen {
- public:
-  explicit Screen(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
-    if (display_ == nullptr) {
-      throw std::runtime_error("cannot connect to " + display);
-    }
+// Whether `window` shows `picture` with its top-left pixel where `program` draws it, in the rows
+// from `firstRow` on, `rows` of them: every pixel counts. Only those rows are read from the server.
+bool Shows(const XConnection& screen, Window window, const Program& program, const QImage& picture,
+           int firstRow, int rows) {
+  const QImage shot =
+      screen.CaptureArea(window, QRect(program.left, program.top + firstRow, kPictureWidth, rows));
+  if (shot.isNull()) {
+    return false;
   }
-  ~Screen() { XCloseDisplay(display_); }
-  Screen(const Screen&) = delete;
-  Screen& operator=(const Screen&) = delete;
-
-  // A mapped top-level window big enough for the picture, or 0.
-  Window MappedWindow() const {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0) {
-      for (unsigned i = 0; i < count && found == 0; ++i) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
-            attributes.map_state == IsViewable && attributes.c_class == InputOutput &&
-            attributes.width >= kPictureWidth && attributes.height >= kPictureHeight) {
-          found = children[i];
-        }
-      }
-      XFree(children);
-    }
-    return found;
-  }
-
-  // Whether `window` shows `picture` with its top-left pixel at (left, top), in the rows from
-  // `firstRow` on, `rows` of them: every pixel counts.
-  bool Shows(Window window, int left, int top, const QImage& picture, int firstRow,
-             int rows) const {
-    XImage* shot = XGetImage(display_, window, left, top + firstRow, kPictureWidth,
-                             static_cast<unsigned>(rows), AllPlanes, ZPixmap);
-    if (shot == nullptr) {
-      return false;
-    }
-    const bool direct = shot->bits_per_pixel == 32 && shot->byte_order == LSBFirst;
-    bool same = true;
-    for (int y = 0; y < rows && same; ++y) {
-      const auto* expected = reinterpret_cast<const QRgb*>(picture.constScanLine(firstRow + y));
-      const auto* seen =
-          reinterpret_cast<const std::uint32_t*>(shot->data + y * shot->bytes_per_line);
-      for (int x = 0; x < kPictureWidth && same; ++x) {
-        const auto pixel = direct ? seen[x] : static_cast<std::uint32_t>(XGetPixel(shot, x, y));
-        same = ((pixel ^ expected[x]) & 0xffffffu) == 0;
+  for (int y = 0; y < rows; ++y) {
+    const auto* expected = reinterpret_cast<const QRgb*>(picture.constScanLine(firstRow + y));
+    const auto* seen = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    for (int x = 0; x < kPictureWidth; ++x) {
+      if (((seen[x] ^ expected[x]) & 0xffffffu) != 0) {
+        return false;
       }
     }
-    XDestroyImage(shot);
-    return same;
   }
-
- private:
-  Display* display_;
-};
+  return true;
+}
 
 double Milliseconds(Clock::duration span) {
   return std::chrono::duration<double, std::milli>(span).count();
@@ -141,8 +98,9 @@ std::optional<double> ResidentKb(pid_t pid) {
 
 // Starts `program`, waits for the title card on screen, reads its memory and ends it. Nullopt when
 // the card does not come within the time allowed.
-std::optional<Sample> StartOnce(const karvelion::bench::PrivateXvfb& server, const Screen& screen,
-                                const Program& program, const QImage& titleCard) {
+std::optional<Sample> StartOnce(const XServer& server, const Program& program,
+                                const QImage& titleCard) {
+  const XConnection& screen = server.x();
   const std::string log =
       (std::filesystem::temp_directory_path() / (std::string(program.name) + "-startup.log"))
           .string();
@@ -150,12 +108,12 @@ std::optional<Sample> StartOnce(const karvelion::bench::PrivateXvfb& server, con
   const Clock::time_point start = Clock::now();
   std::optional<Sample> result;
   {
-    const karvelion::bench::ChildProcess process(
-        {program.binary}, {"DISPLAY=" + server.display(), "QT_QPA_PLATFORM=xcb"}, log);
+    const Process process({program.binary}, {"DISPLAY=" + server.display(), "QT_QPA_PLATFORM=xcb"},
+                          log);
     Window window = 0;
     while (Clock::now() - start < 30s) {
       if (window == 0) {
-        window = screen.MappedWindow();
+        window = screen.MappedWindow(kPictureSize);
         if (window != 0) {
           sample.mappedMs = Milliseconds(Clock::now() - start);
         }
@@ -163,10 +121,9 @@ std::optional<Sample> StartOnce(const karvelion::bench::PrivateXvfb& server, con
       // A look reads one row, which costs the server little while the program starts; only when
       // that row is the title card's is the whole picture read and compared. The program hands a
       // repaint to the server as one image, so the time of the row is the time of the picture.
-      if (window != 0 &&
-          screen.Shows(window, program.left, program.top, titleCard, kMiddleRow, 1)) {
+      if (window != 0 && Shows(screen, window, program, titleCard, kMiddleRow, 1)) {
         const double seenMs = Milliseconds(Clock::now() - start);
-        if (screen.Shows(window, program.left, program.top, titleCard, 0, kPictureHeight)) {
+        if (Shows(screen, window, program, titleCard, 0, kPictureHeight)) {
           sample.shownMs = seenMs;
           if (const auto rss = ResidentKb(process.pid())) {
             sample.rssKb = *rss;
@@ -180,7 +137,7 @@ std::optional<Sample> StartOnce(const karvelion::bench::PrivateXvfb& server, con
   }  // the process is killed and reaped here
   // Its window goes with its connection; wait for that so the next start finds only its own.
   const Clock::time_point ended = Clock::now();
-  while (screen.MappedWindow() != 0 && Clock::now() - ended < 10s) {
+  while (screen.MappedWindow(kPictureSize) != 0 && Clock::now() - ended < 10s) {
     std::this_thread::sleep_for(1ms);
   }
   return result;
@@ -192,26 +149,13 @@ double Median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-QImage TitleCard() {
-  QFile file(QStringLiteral(KARVELION_TITLE_CARD));
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw std::runtime_error("cannot read " KARVELION_TITLE_CARD);
-  }
-  const QByteArray data = file.readAll();
-  return karvelion::platform::DecodeJpeg({reinterpret_cast<const unsigned char*>(data.constData()),
-                                          static_cast<std::size_t>(data.size())},
-                                         file.fileName());
-}
-
 // Each iteration is one round: both programs started once, the order switching every round. A
 // first round, not counted, warms the caches of files and fonts.
 void BM_StartUp(benchmark::State& state) {
-  XSetErrorHandler(IgnoreXError);
-  const QImage titleCard = TitleCard();
-  const karvelion::bench::PrivateXvfb server;
-  const Screen screen(server.display());
+  const QImage titleCard = karvelion::e2e::ReadPicture(QStringLiteral(KARVELION_TITLE_CARD));
+  const XServer server;
   for (const Program* program : {&kViewer, &kPlayer}) {
-    if (!StartOnce(server, screen, *program, titleCard)) {
+    if (!StartOnce(server, *program, titleCard)) {
       state.SkipWithError((std::string(program->name) + ": no title card on screen").c_str());
       return;
     }
@@ -224,7 +168,7 @@ void BM_StartUp(benchmark::State& state) {
     const Clock::time_point start = Clock::now();
     for (const bool isPlayer : {playerFirst, !playerFirst}) {
       const Program& program = isPlayer ? kPlayer : kViewer;
-      const std::optional<Sample> sample = StartOnce(server, screen, program, titleCard);
+      const std::optional<Sample> sample = StartOnce(server, program, titleCard);
       if (!sample) {
         state.SkipWithError((std::string(program.name) + ": no title card on screen").c_str());
         break;
@@ -264,32 +208,24 @@ void BM_StartUp(benchmark::State& state) {
 
 BENCHMARK(BM_StartUp)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Console output as usual, then the two figures.
-class FigureReporter : public benchmark::ConsoleReporter {
- public:
-  FigureReporter() : ConsoleReporter(OO_Tabular) {}  // no colours: the output goes to logs too
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.counters.contains("startup_ratio")) {
-        startUp_ = run.counters.at("startup_ratio").value;
-        memory_ = run.counters.at("memory_ratio").value;
-      }
+// The two figures.
+class StartUpReporter final : public karvelion::bench::FigureReporter {
+ protected:
+  void Take(const Run& run) override {
+    if (run.counters.contains("startup_ratio")) {
+      startUp_ = run.counters.at("startup_ratio").value;
+      memory_ = run.counters.at("memory_ratio").value;
     }
   }
 
-  void Finalize() override {
-    ConsoleReporter::Finalize();
+  void PrintFigures() override {
     if (startUp_) {
-      std::printf("figure: Start-up to title card / minimal viewer | %.2f | at most 1.5 | %s\n",
-                  *startUp_, *startUp_ <= 1.5 ? "met" : "MISSED");
+      PrintFigure("Start-up to title card / minimal viewer", *startUp_, 2, "at most 1.5",
+                  *startUp_ <= 1.5);
     }
     if (memory_) {
-      std::printf(
-          "figure: Resident memory over minimal viewer / 21 decoded pictures | %.2f | at most "
-          "1.1 | %s\n",
-          *memory_, *memory_ <= 1.1 ? "met" : "MISSED");
+      PrintFigure("Resident memory over minimal viewer / 21 decoded pictures", *memory_, 2,
+                  "at most 1.1", *memory_ <= 1.1);
     }
   }
 
@@ -301,12 +237,6 @@ class FigureReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  FigureReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  StartUpReporter reporter;
+  return karvelion::bench::RunBenchmarks(argc, argv, reporter);
 }

@@ -22,10 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "BenchProcess.h"
+#include "BenchSupport.h"
 #include "BuiltInPictures.h"
 #include "KarvelionWindow.h"
 #include "WindowDesign.h"
+#include "XSession.h"
 
 namespace {
 
@@ -100,28 +101,21 @@ void CopyPicture(benchmark::State& state, const QImage& first, const QImage& sec
   }
 }
 
-// Console output as usual, then the ratio of the two medians.
-class FigureReporter : public benchmark::ConsoleReporter {
- public:
-  FigureReporter() : ConsoleReporter(OO_Tabular) {}  // no colours: the output goes to logs too
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "median") {
-        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
+// The ratio of the two medians.
+class TickReporter final : public karvelion::bench::FigureReporter {
+ protected:
+  void Take(const Run& run) override {
+    if (run.aggregate_name == "median") {
+      medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
   }
 
-  void Finalize() override {
-    ConsoleReporter::Finalize();
+  void PrintFigures() override {
     if (!medians_.contains("TickWithoutCount") || !medians_.contains("CopyPicture")) {
       return;  // filtered out
     }
     const double ratio = medians_["TickWithoutCount"] / medians_["CopyPicture"];
-    std::printf("figure: Tick without count / one 1014 x 600 copy | %.2f | at most 5 | %s\n", ratio,
-                ratio <= 5 ? "met" : "MISSED");
+    PrintFigure("Tick without count / one 1014 x 600 copy", ratio, 2, "at most 5", ratio <= 5);
   }
 
  private:
@@ -147,13 +141,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> storage;
   std::vector<char*> args = WithDefaultFlags(argc, argv, storage);
   int count = static_cast<int>(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+  if (!karvelion::bench::InitializeBenchmarks(&count, args.data())) {
     return 1;
   }
 
   // A private X server of the size the end-to-end tests use, so nothing shows on a desktop.
-  const karvelion::bench::PrivateXvfb server;
+  const karvelion::e2e::XServer server;
   setenv("DISPLAY", server.display().c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   int qtArgc = 1;
@@ -191,7 +184,7 @@ int main(int argc, char** argv) {
       ->UseRealTime();
 
   // The ticks run inside the dispatch of a posted call, as the program's own loop does.
-  FigureReporter reporter;
+  TickReporter reporter;
   QMetaObject::invokeMethod(
       &app,
       [&reporter] {

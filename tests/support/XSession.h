@@ -64,6 +64,9 @@ class XConnection {
 
   // The top-level window whose name is `caption`, once mapped; 0 if none appears in `timeout`.
   Window FindWindow(const std::string& caption, std::chrono::milliseconds timeout) const;
+  // A mapped top-level window that can be drawn in and is at least `atLeast` large, whatever its
+  // name; 0 if there is none right now.
+  Window MappedWindow(QSize atLeast) const;
   // The window's name as the window manager reads it (_NET_WM_NAME, or else WM_NAME).
   std::string WindowName(Window window) const;
   // Position of the window's top-left corner on the root window, and its size; empty when the
@@ -73,6 +76,10 @@ class XConnection {
   // alpha byte 0xff; a null image when the window is gone or unmapped.
   QImage Capture(Window window, QSize size) const;
   QImage Capture(Window window) const { return Capture(window, Geometry(window).size()); }
+  // The window's pixels in `area` (window coordinates), read through the connection's socket as
+  // RGB32 with every alpha byte 0xff; a null image when the window is gone or unmapped. For looks
+  // at a part of a window, which ask the server for only that part.
+  QImage CaptureArea(Window window, QRect area) const;
 
   // The id of the atom `name`, made if it does not exist yet.
   unsigned long AtomOf(const std::string& name) const;
@@ -108,8 +115,9 @@ class XServer {
   XServer& operator=(const XServer&) = delete;
 
   const std::string& display() const { return display_; }
-  // The connection of the thread that made this server.
-  const XConnection& x() const { return *connection_; }
+  // The connection of the thread that made this server, opened on first use: a program that only
+  // starts clients on the server (a benchmark of one) adds none of its own.
+  const XConnection& x() const;
 
   // Starts `program` on this display with stderr and stdout captured in `logFile`. It runs at a
   // lower priority than the tests and the X server, so on a busy machine it is the program that
@@ -132,7 +140,7 @@ class XServer {
  private:
   std::unique_ptr<Process> server_;
   std::string display_;
-  std::unique_ptr<XConnection> connection_;
+  mutable std::unique_ptr<XConnection> connection_;
 };
 
 }  // namespace karvelion::e2e

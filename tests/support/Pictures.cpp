@@ -18,18 +18,23 @@ constexpr int kVisibleRows = 600;
 
 }  // namespace
 
+QImage ReadPicture(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw std::runtime_error("cannot read " + path.toStdString());
+  }
+  const QByteArray data = file.readAll();
+  return platform::DecodeJpeg({reinterpret_cast<const unsigned char*>(data.constData()),
+                               static_cast<std::size_t>(data.size())},
+                              path);
+}
+
 Pictures::Pictures(const QString& folder) {
   for (int holder = 1; holder <= kTitle + 1; ++holder) {
-    QFile file(QStringLiteral("%1/Image%2.jpg").arg(folder).arg(holder));
-    if (!file.open(QIODevice::ReadOnly)) {
-      throw std::runtime_error("cannot read " + file.fileName().toStdString());
-    }
-    const QByteArray data = file.readAll();
-    QImage picture = platform::DecodeJpeg({reinterpret_cast<const unsigned char*>(data.constData()),
-                                           static_cast<std::size_t>(data.size())},
-                                          file.fileName());
+    const QString path = QStringLiteral("%1/Image%2.jpg").arg(folder).arg(holder);
+    QImage picture = ReadPicture(path);
     if (picture.width() < kVisibleColumns || picture.height() < kVisibleRows) {
-      throw std::runtime_error(file.fileName().toStdString() + " is smaller than the surface");
+      throw std::runtime_error(path.toStdString() + " is smaller than the surface");
     }
     pictures_.push_back(std::move(picture));
   }

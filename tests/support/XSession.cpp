@@ -14,10 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace karvelion::e2e {
@@ -36,15 +39,33 @@ constexpr int kProgramNiceness = 5;
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const std::string& logFile, int niceness) {
   const int log = logFile.empty() ? -1 : open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // Everything the child needs is built before the fork: after it, in a program with threads,
+  // only calls that are safe between fork and exec.
+  std::vector<char*> args;
+  for (const std::string& arg : argv) {
+    args.push_back(const_cast<char*>(arg.c_str()));
+  }
+  args.push_back(nullptr);
+  // This process's environment with the variables of `env` put in place of their namesakes.
+  std::vector<char*> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    const auto replaced = [&](const std::string& added) {
+      return variable.starts_with(std::string_view(added).substr(0, added.find('=') + 1));
+    };
+    if (std::none_of(env.begin(), env.end(), replaced)) {
+      variables.push_back(*entry);
+    }
+  }
+  for (const std::string& added : env) {
+    variables.push_back(const_cast<char*>(added.c_str()));
+  }
+  variables.push_back(nullptr);
   pid_ = fork();
   if (pid_ < 0) {
     throw std::runtime_error("fork failed");
   }
   if (pid_ == 0) {
-    for (const std::string& entry : env) {
-      const auto equals = entry.find('=');
-      setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-    }
     if (niceness != 0) {
       // Best effort: where it is refused, the process runs at the usual priority.
       errno = 0;
@@ -59,12 +80,7 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
       dup2(log, 1);
       dup2(log, 2);
     }
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-      args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
+    execvpe(args[0], args.data(), variables.data());
     _exit(127);
   }
   if (log >= 0) {
@@ -189,6 +205,28 @@ void CopyPixels(XImage* shot, QImage& image) {
   }
 }
 
+// The first top-level window on `display`, in stacking order from the bottom, for which `wanted`
+// holds; 0 when none does.
+Window TopLevel(Display* display,
+                const std::function<bool(Window, const XWindowAttributes&)>& wanted) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+          wanted(children[i], attributes)) {
+        found = children[i];
+      }
+    }
+    XFree(children);
+  }
+  return found;
+}
+
 }  // namespace
 
 std::chrono::nanoseconds ProcessorTimeUsed(pid_t pid) {
@@ -249,27 +287,23 @@ Window XConnection::FindWindow(const std::string& caption,
                                std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0) {
-      for (unsigned i = 0; i < count && found == 0; ++i) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
-            attributes.map_state == IsViewable && WindowName(children[i]) == caption) {
-          found = children[i];
-        }
-      }
-      XFree(children);
-    }
+    const Window found =
+        TopLevel(display_, [&](Window window, const XWindowAttributes& attributes) {
+          return attributes.map_state == IsViewable && WindowName(window) == caption;
+        });
     if (found != 0) {
       return found;
     }
     std::this_thread::sleep_for(20ms);
   } while (std::chrono::steady_clock::now() < deadline);
   return 0;
+}
+
+Window XConnection::MappedWindow(QSize atLeast) const {
+  return TopLevel(display_, [&](Window /*window*/, const XWindowAttributes& attributes) {
+    return attributes.map_state == IsViewable && attributes.c_class == InputOutput &&
+           attributes.width >= atLeast.width() && attributes.height >= atLeast.height();
+  });
 }
 
 QRect XConnection::Geometry(Window window) const {
@@ -311,21 +345,33 @@ QImage XConnection::Capture(Window window, QSize size) const {
   if (size.isEmpty()) {
     return {};
   }
-  QImage image(size, QImage::Format_RGB32);
   const bool tryShared = shared_ == nullptr || shared_->usable();
-  if (tryShared && CaptureShared(window, image)) {
-    return image;
-  }
-  XImage* shot = XGetImage(display_, window, 0, 0, static_cast<unsigned>(size.width()),
-                           static_cast<unsigned>(size.height()), AllPlanes, ZPixmap);
-  if (shot == nullptr) {
-    return {};  // the window cannot be read now: gone or unmapped
-  }
   if (tryShared) {
+    QImage image(size, QImage::Format_RGB32);
+    if (CaptureShared(window, image)) {
+      return image;
+    }
+  }
+  QImage image = CaptureArea(window, QRect(QPoint(0, 0), size));
+  if (tryShared && !image.isNull()) {
     // The window could be read, only not through shared memory: the server refused the buffer.
     // Screenshots go through the socket from now on.
     shared_ = std::make_unique<SharedImage>(nullptr, QSize());
   }
+  return image;
+}
+
+QImage XConnection::CaptureArea(Window window, QRect area) const {
+  if (area.isEmpty()) {
+    return {};
+  }
+  XImage* shot =
+      XGetImage(display_, window, area.x(), area.y(), static_cast<unsigned>(area.width()),
+                static_cast<unsigned>(area.height()), AllPlanes, ZPixmap);
+  if (shot == nullptr) {
+    return {};  // the window cannot be read now: gone or unmapped
+  }
+  QImage image(area.size(), QImage::Format_RGB32);
   CopyPixels(shot, image);
   XDestroyImage(shot);
   return image;
@@ -408,13 +454,19 @@ XServer::XServer(int width, int height) {
   }
   close(fds[0]);
   if (number.empty()) {
-    throw std::runtime_error("Xvfb did not start (is it installed?)");
+    throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
   }
   display_ = ":" + number;
-  connection_ = std::make_unique<XConnection>(display_);
 }
 
 XServer::~XServer() = default;
+
+const XConnection& XServer::x() const {
+  if (!connection_) {
+    connection_ = std::make_unique<XConnection>(display_);
+  }
+  return *connection_;
+}
 
 std::unique_ptr<Process> XServer::Launch(const std::string& program,
                                          const std::string& logFile) const {

@@ -6,6 +6,10 @@
 
 namespace karvelion::e2e {
 
+// The picture in the JPEG file `path`, decoded as the program decodes it; throws when the file
+// cannot be read.
+QImage ReadPicture(const QString& path);
+
 // Slots of the pictures: 0 to 19 the cycle, 20 the title card.
 inline constexpr int kCycle = 20;
 inline constexpr int kTitle = 20;
