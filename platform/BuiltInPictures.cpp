@@ -12,8 +12,8 @@
 namespace karvelion::platform {
 
 std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures() {
-  // The compressed pictures are found first, in order, on this thread. The pictures are stored
-  // uncompressed in the program, so this reads them in place.
+  // Each picture's JPEG data is found first, in order, on this thread. The resources are stored
+  // without further compression in the program, so the data is read in place.
   std::vector<QString> names;
   std::vector<QByteArray> data;
   for (int holder = 1; holder <= kBuiltInPictures; ++holder) {
