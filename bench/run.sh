@@ -14,10 +14,11 @@ missing=()
 command -v Xvfb >/dev/null 2>&1 || missing+=(xvfb)
 installed libbenchmark-dev || missing+=(libbenchmark-dev)
 installed libx11-dev || missing+=(libx11-dev)
+installed libxext-dev || missing+=(libxext-dev)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "bench/run.sh: missing Debian packages: ${missing[*]}" >&2
   echo "  xvfb: the private X server the window benchmarks run on" >&2
-  echo "  libbenchmark-dev: Google Benchmark; libx11-dev: reading the screen's pixels" >&2
+  echo "  libbenchmark-dev: Google Benchmark; libx11-dev, libxext-dev: reading the screen's pixels" >&2
   echo "Install them with: sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi

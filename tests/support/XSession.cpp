@@ -3,14 +3,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#if KARVELION_HAVE_XSHM
 #include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
-#endif
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ipc.h>
 #include <sys/resource.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,7 +112,6 @@ std::optional<int> Process::WaitForExit(std::chrono::milliseconds timeout) {
 
 bool Process::Running() { return !WaitForExit(0ms).has_value(); }
 
-#if KARVELION_HAVE_XSHM
 class XConnection::SharedImage {
  public:
   // A buffer of `size` for `display`; an unusable one without a display.
@@ -170,15 +167,6 @@ class XConnection::SharedImage {
   XImage* image_ = nullptr;
   bool attached_ = false;
 };
-#else
-class XConnection::SharedImage {
- public:
-  SharedImage(Display* /*display*/, QSize /*size*/) {}
-  bool usable() const { return false; }
-  QSize size() const { return {}; }
-  XImage* image() const { return nullptr; }
-};
-#endif
 
 namespace {
 
@@ -319,7 +307,6 @@ QRect XConnection::Geometry(Window window) const {
 }
 
 bool XConnection::CaptureShared(Window window, QImage& image) const {
-#if KARVELION_HAVE_XSHM
   if (!shared_ || shared_->size() != image.size()) {
     shared_.reset();
     if (XShmQueryExtension(display_)) {
@@ -334,11 +321,6 @@ bool XConnection::CaptureShared(Window window, QImage& image) const {
   }
   CopyPixels(shared_->image(), image);
   return true;
-#else
-  (void)window;
-  (void)image;
-  return false;
-#endif
 }
 
 QImage XConnection::Capture(Window window, QSize size) const {
