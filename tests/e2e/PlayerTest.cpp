@@ -97,21 +97,31 @@ double FramesPerSecond(const std::vector<Shot>& shots) {
 
 class PlayerTest : public ::testing::Test {
  protected:
+  // The program on a private X server whose screen is `screen` pixels large.
+  explicit PlayerTest(QSize screen = QSize(1280, 1024)) : x(screen.width(), screen.height()) {}
+
   // Starts the program with the pointer resting at `pointer` on the screen, where it gives no
-  // move until the test moves it; by default in the screen's corner, off the window.
-  void Start(std::optional<QPoint> pointer = std::nullopt) {
+  // move until the test moves it; by default in the screen's corner, off the window. `args` are
+  // handed to it on its command line.
+  void Start(std::optional<QPoint> pointer = std::nullopt,
+             const std::vector<std::string>& args = {}) {
     ASSERT_TRUE(x.MoveTo(pointer.value_or(QPoint(0, 0))));
     started = Clock::now();
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '-');
-    program = x.Launch(KARVELION_BINARY, ::testing::TempDir() + "karvelion-e2e-" + name + ".log");
+    program = x.Launch(KARVELION_BINARY, LogFile("karvelion"), args);
     window = x.x().FindWindow(platform::kCaption, kPatience);
     ASSERT_NE(window, 0u) << "no window with the caption appeared";
     placed = x.x().Geometry(window);
     screen = std::make_unique<Recorder>(x.display(), window, pictures, program->pid());
   }
 
-  // Where the window is placed: centred on the screen.
+  // A log file of this test's for `what`.
+  static std::string LogFile(const std::string& what) {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    return ::testing::TempDir() + what + "-e2e-" + name + ".log";
+  }
+
+  // Where the window is placed with no window manager: centred on the screen.
   QPoint Centred() const {
     const QSize size = x.x().ScreenSize();
     return {(size.width() - platform::kClientWidth) / 2,
@@ -143,7 +153,8 @@ class PlayerTest : public ::testing::Test {
     const Clock::time_point mark = Clock::now();
     input();
     std::optional<std::vector<int>> seen = screen->WaitUntilStill(mark, kStill, kPatience);
-    EXPECT_TRUE(seen.has_value()) << "the picture never kept still";
+    EXPECT_TRUE(seen.has_value()) << "the picture never kept still: "
+                                  << ::testing::PrintToString(screen->Seen(mark));
     return seen.value_or(std::vector<int>{});
   }
   // Gives `input`, expecting it to change the picture once and then keep still; returns the
@@ -166,12 +177,21 @@ class PlayerTest : public ::testing::Test {
     return [this, at] { ASSERT_TRUE(x.MoveTo(at)); };
   }
 
-  // The frames per second the cycle runs at from `settle` after now, over `span`: the second
-  // is one of the program's processor time.
-  double Pace(std::chrono::milliseconds settle, std::chrono::milliseconds span) {
-    const Clock::time_point from = Clock::now() + settle;
-    std::this_thread::sleep_for(settle + span);
-    return FramesPerSecond(screen->Shots(from, from + span));
+  // Gives `input`, then returns the frames per second of the program's processor time that the
+  // cycle runs at over the `changes` changes of the picture that follow once the input is in
+  // force. The first change after the input may still end a tick begun at the pace before it,
+  // so the pace is taken from the second change on.
+  template <typename Input>
+  double PaceAfter(const Input& input, std::size_t changes) {
+    const Clock::time_point mark = Clock::now();
+    input();
+    screen->WaitForChanges(mark, changes + 2, kPatience);
+    const std::vector<Sighting> seen = screen->Sightings(mark);
+    if (seen.size() < changes + 3) {
+      ADD_FAILURE() << "the picture changed only " << seen.size() - 1 << " times";
+      return 0;
+    }
+    return FramesPerSecond(screen->Shots(seen[2].first.taken, seen.back().first.taken));
   }
 
   // Waits until the program has had `time` more of the processor (or, where that cannot be
@@ -345,29 +365,55 @@ TEST_F(PlayerTest, SpaceShowsTheTitleCardWhileTheCycleGoesOnBehindIt) {
   ExpectEndsWithStatusZero();
 }
 
-TEST_F(PlayerTest, PointerInSpeedModeSetsThePaceFastestAtTheTopLeft) {
+// On a screen this large, the pointer held down on the surface and dragged far below and right of
+// it reaches positions whose pace is a count of hundreds of thousands: there the count, rather
+// than a tick's own work (the repaint and the copy to the X server), sets how fast the cycle runs.
+class SpeedModeTest : public PlayerTest {
+ protected:
+  SpeedModeTest() : PlayerTest(QSize(8000, 8000)) {}
+};
+
+TEST_F(SpeedModeTest, PointerInSpeedModeSetsThePaceFastestAtTheTopLeft) {
   ASSERT_NO_FATAL_FAILURE(Start());
   WaitForFrames(started, 3);
-  const double start = Pace(0ms, 1500ms);
+  const double start = PaceAfter([] {}, 12);
 
-  // Top-left and bottom-right in turn, so a change of the machine's load touches both alike.
-  double topLeft = 0;
-  double bottomRight = 0;
-  for (int round = 0; round < 8; ++round) {
-    ASSERT_TRUE(x.MoveTo(Inner(1, 1)));
-    topLeft += Pace(100ms, 400ms) / 8;
-    ASSERT_TRUE(x.MoveTo(Inner(platform::kInnerWidth - 1, platform::kClientHeight - 3)));
-    bottomRight += Pace(100ms, 400ms) / 8;
+  // Anywhere on the surface the count is under a hundredth of the start pace's 1,000,000: the
+  // cycle runs many times faster, at the top-left corner and at the bottom-right alike. At these
+  // paces a tick's own work weighs as much as the count, so the two corners are not compared.
+  const double topLeft = PaceAfter(MovedTo(Inner(1, 1)), 40);
+  const double bottomRight =
+      PaceAfter(MovedTo(Inner(platform::kInnerWidth - 1, platform::kClientHeight - 3)), 40);
+  EXPECT_GT(topLeft, 5 * start) << "top-left " << topLeft << "/s, start " << start << "/s";
+  EXPECT_GT(bottomRight, 5 * start)
+      << "bottom-right " << bottomRight << "/s, start " << start << "/s";
+
+  // Dragged with the button held, the pointer goes on setting the pace by the same rule. In the
+  // screen's bottom-right corner X * 30 * Y is about 333,000; on the same row at an eighth of
+  // the way there from the inner area's left edge it is about 41,600. Eight times the count
+  // makes the cycle run at least two and a half times slower, on a slow machine and under the
+  // sanitizers too; a pace that stopped following the pointer would run both alike.
+  const QSize size = x.x().ScreenSize();
+  const QPoint corner(size.width() - 1, size.height() - 1);
+  const QPoint eighth(Inner(0, 0).x() + (corner.x() - Inner(0, 0).x()) / 8, corner.y());
+  ASSERT_TRUE(x.MoveTo(Inner(500, 300)));
+  ASSERT_TRUE(x.Press());
+  double far = 0;
+  double near = 0;
+  // In turn, so that a change of the machine's load touches both alike.
+  for (int round = 0; round < 3; ++round) {
+    far += PaceAfter(MovedTo(corner), 20) / 3;
+    near += PaceAfter(MovedTo(eighth), 40) / 3;
   }
+  // Let go far from the surface: no click.
+  ASSERT_TRUE(x.Release());
   RecordProperty("frames_per_second_start", std::to_string(start));
   RecordProperty("frames_per_second_top_left", std::to_string(topLeft));
   RecordProperty("frames_per_second_bottom_right", std::to_string(bottomRight));
-  // A pace from the pointer is under a hundredth of the start pace's count: the cycle runs many
-  // times faster anywhere on the surface, and faster still near the top-left corner.
-  EXPECT_GT(topLeft, 5 * start);
-  EXPECT_GT(bottomRight, 5 * start);
-  EXPECT_GT(topLeft, 1.1 * bottomRight)
-      << "top-left " << topLeft << "/s, bottom-right " << bottomRight << "/s";
+  RecordProperty("frames_per_second_far", std::to_string(far));
+  RecordProperty("frames_per_second_near", std::to_string(near));
+  EXPECT_GT(near, 2.5 * far) << "an eighth of the count: " << near << "/s, the whole: " << far
+                             << "/s";
 
   ASSERT_TRUE(x.Key("Escape"));
   ExpectEndsWithStatusZero();
@@ -382,12 +428,27 @@ TEST_F(PlayerTest, ClickEntersScrubModeWhereMovesStepAndASecondClickResumesTheSa
   ASSERT_GE(seen.size(), 6u);
   ASSERT_TRUE(Goes(seen, -1, seen.size() - 4));  // running back by now
 
-  // The click is made on the surface's border, outside the inner area, where speed mode takes
-  // no pace from the pointer: the run keeps the start pace into scrub mode.
+  // The clicks are made on the surface's border, outside the inner area, where no position is
+  // reported: the pace stays the start pace, slow enough for every frame to be seen. Two clicks
+  // in a row are made far apart, so that they never make a double click.
   ASSERT_TRUE(x.MoveTo(Client(1, 300)));
   ASSERT_TRUE(x.Click());
 
-  // The first move in scrub mode stops the run in place.
+  // In scrub mode a stop key stops the run in place; the second click puts back the backward
+  // run that the first one saved.
+  seen = StillAfter(Typed("slash"));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(Goes(seen, -1));
+  mark = Clock::now();
+  ASSERT_TRUE(x.MoveTo(Client(1, 500)));
+  ASSERT_TRUE(x.Click());
+  seen = screen->WaitForChanges(mark, 5, kPatience);
+  ASSERT_GE(seen.size(), 6u) << ::testing::PrintToString(seen);
+  EXPECT_TRUE(RunsOneATick(seen, -1, 0));
+
+  // Into scrub mode again: the first move stops the run in place.
+  ASSERT_TRUE(x.MoveTo(Client(1, 300)));
+  ASSERT_TRUE(x.Click());
   seen = StillAfter(MovedTo(Inner(0, 300)));
   ASSERT_FALSE(seen.empty());
   EXPECT_TRUE(Goes(seen, -1));
@@ -410,18 +471,13 @@ TEST_F(PlayerTest, ClickEntersScrubModeWhereMovesStepAndASecondClickResumesTheSa
     still = seen.back();
   }
 
-  // A second click leaves scrub mode and puts back the backward run it interrupted, at the
-  // pace of the scrub moves, far faster than the start pace.
+  // A second click puts the run back, at the pace the scrub moves set. At 10,000 counting passes
+  // a tick the cycle runs too fast for screenshots to see every frame, so they cannot tell the
+  // direction here (the start pace above shows it): they show that it runs again.
   mark = Clock::now();
   ASSERT_TRUE(x.Click());
   seen = screen->WaitForChanges(mark, 12, kPatience);
-  ASSERT_GE(seen.size(), 13u);
-  long back = 0;
-  for (std::size_t i = 1; i < seen.size(); ++i) {
-    back += Step(seen[i - 1], seen[i], -1) < kCycle / 2 ? 1 : 0;
-  }
-  // At this pace a screenshot may miss frames; most changes still show which way it runs.
-  EXPECT_GE(back * 4, static_cast<long>(seen.size() - 1) * 3) << ::testing::PrintToString(seen);
+  ASSERT_GE(seen.size(), 13u) << ::testing::PrintToString(seen);
 
   // Stopped before the click, the cycle stays stopped after scrub mode: the first move steps,
   // there being no run to stop, and the second click brings no run back.

@@ -93,10 +93,12 @@ TEST_F(WindowTest, TheBorderReportsNoPositionUnlessAButtonIsHeld) {
   EXPECT_EQ(state().k, 5);
   Move({2, 302});  // inner column 0: the left edge gives the fastest pace
   EXPECT_EQ(state().k, 0);
-  Move({1, 1}, Qt::LeftButton);  // held: inner (-1, -1), above and left, a positive pace
-  EXPECT_FLOAT_EQ(state().k, ToSurfaceScale(-1, -1).x * 30.0f * ToSurfaceScale(-1, -1).y);
-  Move({1102, 52}, Qt::LeftButton);  // dragged out to the right
-  EXPECT_FLOAT_EQ(state().k, ToSurfaceScale(1100, 50).x * 30.0f * ToSurfaceScale(1100, 50).y);
+  // Held: inner (-1, -1), above and left, a positive pace: (14.882816 / 1014) * 30 * (1 / 25.6).
+  Move({1, 1}, Qt::LeftButton);
+  EXPECT_FLOAT_EQ(state().k, 0.0172f);
+  // Dragged out to the right, inner (1100, 50): 1100 times that, times 50.
+  Move({1102, 52}, Qt::LeftButton);
+  EXPECT_FLOAT_EQ(state().k, 946.0f);
 }
 
 TEST_F(WindowTest, AClickIsAPressAndReleaseOverTheSurface) {

@@ -64,7 +64,8 @@ TEST_F(InputTest, SpeedModeSetsThePaceFromThePointerAndNothingElse) {
   const Case cases[] = {
       {0.0f, 12.0f, 0.0f},  // left edge: the fastest pace
       {9.0f, 0.0f, 0.0f},   // top edge
-      {14.868139f, 23.3984375f, static_cast<float>(14.868139f * 30.0 * 23.3984375)},
+      // the lowest visible row at the rightmost visible column: the slowest pace in the window
+      {14.868139f, 23.3984375f, 10436.737f},
       {-1.0f, 5.0f, -150.0f},  // dragged out to the left: a negative pace
       {-2.0f, -3.0f, 180.0f},  // above and to the left at once: positive again
       {20.0f, 40.0f, 24000.0f},
@@ -73,8 +74,6 @@ TEST_F(InputTest, SpeedModeSetsThePaceFromThePointerAndNothingElse) {
     presentation.OnMouseMove(1, 0, c.x, c.y);
     EXPECT_EQ(presentation.k, c.k) << c.x << ", " << c.y;
   }
-  EXPECT_NEAR(presentation.k, 24000.0f, 0);
-  EXPECT_NEAR(static_cast<float>(14.868139f * 30.0 * 23.3984375), 10436.7f, 0.1f);
   EXPECT_EQ(presentation.n, 0);
   EXPECT_EQ(presentation.yyy, 0.0f);
 }

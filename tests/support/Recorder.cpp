@@ -57,9 +57,22 @@ std::vector<Shot> Recorder::Shots(Clock::time_point since, Clock::time_point unt
   return {from, to};
 }
 
+std::vector<Shot> Recorder::ShotsFrom(Clock::time_point since) const {
+  const std::lock_guard lock(mutex_);
+  auto from =
+      std::lower_bound(shots_.begin(), shots_.end(), since,
+                       [](const Shot& shot, Clock::time_point time) { return shot.taken < time; });
+  // The last screenshot before `since` shows what was on screen at that moment: without it, a
+  // picture replaced before the next screenshot would be missing from what was seen.
+  if (from != shots_.begin()) {
+    --from;
+  }
+  return {from, shots_.end()};
+}
+
 std::vector<Sighting> Recorder::Sightings(Clock::time_point since) const {
   std::vector<Sighting> sightings;
-  for (const Shot& shot : Shots(since)) {
+  for (const Shot& shot : ShotsFrom(since)) {
     if (!sightings.empty() && sightings.back().slot == shot.slot) {
       sightings.back().last = shot;
     } else {

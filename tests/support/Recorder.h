@@ -52,9 +52,10 @@ class Recorder {
   // (a half-drawn or vanished window) are left out.
   std::vector<Shot> Shots(Clock::time_point since,
                           Clock::time_point until = Clock::time_point::max()) const;
-  // The same screenshots as stretches of one slot each.
+  // What was on screen from `since` on, as stretches of one slot each: the last screenshot
+  // before `since` (the picture on screen at that moment), then every one after it.
   std::vector<Sighting> Sightings(Clock::time_point since) const;
-  // Their slots: one entry per change of the picture on screen.
+  // Their slots: the picture on screen at `since`, then one entry per change of the picture.
   std::vector<int> Seen(Clock::time_point since) const;
 
   // Waits until `done(Seen(since))` holds or `timeout` passes, then returns Seen(since).
@@ -73,6 +74,8 @@ class Recorder {
 
  private:
   void Watch(const std::string& display, Window window, pid_t program);
+  // The last screenshot before `since`, if any, and every one after it.
+  std::vector<Shot> ShotsFrom(Clock::time_point since) const;
   template <typename Done>
   bool Wait(const Done& done, std::chrono::milliseconds timeout) const;
 

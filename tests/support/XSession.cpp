@@ -193,26 +193,38 @@ void CopyPixels(XImage* shot, QImage& image) {
   }
 }
 
-// The first top-level window on `display`, in stacking order from the bottom, for which `wanted`
-// holds; 0 when none does.
-Window TopLevel(Display* display,
-                const std::function<bool(Window, const XWindowAttributes&)>& wanted) {
+// The first window below `parent` on `display`, depth first and in stacking order from the
+// bottom, for which `wanted` holds; 0 when none does. With `deep` false only the children of
+// `parent` are looked at; with it true their descendants too, where a window manager puts the
+// clients' windows inside frames of its own.
+Window FindBelow(Display* display, Window parent, bool deep,
+                 const std::function<bool(Window, const XWindowAttributes&)>& wanted) {
   Window root = 0;
-  Window parent = 0;
+  Window grandparent = 0;
   Window* children = nullptr;
   unsigned count = 0;
   Window found = 0;
-  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+  if (XQueryTree(display, parent, &root, &grandparent, &children, &count) != 0) {
     for (unsigned i = 0; i < count && found == 0; ++i) {
       XWindowAttributes attributes;
-      if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-          wanted(children[i], attributes)) {
+      if (XGetWindowAttributes(display, children[i], &attributes) == 0) {
+        continue;
+      }
+      if (wanted(children[i], attributes)) {
         found = children[i];
+      } else if (deep && attributes.map_state == IsViewable) {
+        found = FindBelow(display, children[i], deep, wanted);
       }
     }
     XFree(children);
   }
   return found;
+}
+
+// The first top-level window on `display` for which `wanted` holds; 0 when none does.
+Window TopLevel(Display* display,
+                const std::function<bool(Window, const XWindowAttributes&)>& wanted) {
+  return FindBelow(display, DefaultRootWindow(display), false, wanted);
 }
 
 }  // namespace
@@ -276,9 +288,10 @@ Window XConnection::FindWindow(const std::string& caption,
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
     const Window found =
-        TopLevel(display_, [&](Window window, const XWindowAttributes& attributes) {
-          return attributes.map_state == IsViewable && WindowName(window) == caption;
-        });
+        FindBelow(display_, DefaultRootWindow(display_), true,
+                  [&](Window window, const XWindowAttributes& attributes) {
+                    return attributes.map_state == IsViewable && WindowName(window) == caption;
+                  });
     if (found != 0) {
       return found;
     }
@@ -412,6 +425,36 @@ void XConnection::RequestClose(Window window) const {
   XSync(display_, False);
 }
 
+std::string XConnection::AtomName(unsigned long atom) const {
+  char* name = XGetAtomName(display_, atom);
+  if (name == nullptr) {
+    return {};
+  }
+  std::string text(name);
+  XFree(name);
+  return text;
+}
+
+Window XConnection::Root() const { return DefaultRootWindow(display_); }
+
+Window XConnection::OpenWindow(QRect area, const std::string& name) const {
+  const Window window =
+      XCreateSimpleWindow(display_, DefaultRootWindow(display_), area.x(), area.y(),
+                          static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()),
+                          0, 0, WhitePixel(display_, DefaultScreen(display_)));
+  XStoreName(display_, window, name.c_str());
+  XMapWindow(display_, window);
+  XSync(display_, False);
+  return window;
+}
+
+Window XConnection::FocusedWindow() const {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  return focus;
+}
+
 QSize XConnection::ScreenSize() const {
   return {DisplayWidth(display_, DefaultScreen(display_)),
           DisplayHeight(display_, DefaultScreen(display_))};
@@ -450,12 +493,28 @@ const XConnection& XServer::x() const {
   return *connection_;
 }
 
-std::unique_ptr<Process> XServer::Launch(const std::string& program,
-                                         const std::string& logFile) const {
+std::unique_ptr<Process> XServer::Launch(const std::string& program, const std::string& logFile,
+                                         const std::vector<std::string>& args) const {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
   return std::make_unique<Process>(
-      std::vector<std::string>{program},
-      std::vector<std::string>{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"}, logFile,
+      argv, std::vector<std::string>{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"}, logFile,
       kProgramNiceness);
+}
+
+std::unique_ptr<Process> XServer::StartWindowManager(const std::string& program,
+                                                     const std::string& logFile) const {
+  auto manager = std::make_unique<Process>(
+      std::vector<std::string>{program}, std::vector<std::string>{"DISPLAY=" + display_}, logFile);
+  // A window manager that has taken over the screen says so on the root window.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (x().Property32(x().Root(), "_NET_SUPPORTING_WM_CHECK").empty()) {
+    if (!manager->Running() || std::chrono::steady_clock::now() >= deadline) {
+      throw std::runtime_error(program + " did not take over the screen (is it installed?)");
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return manager;
 }
 
 bool XServer::XDoTool(const std::vector<std::string>& args) const {

@@ -62,7 +62,8 @@ class XConnection {
   XConnection(const XConnection&) = delete;
   XConnection& operator=(const XConnection&) = delete;
 
-  // The top-level window whose name is `caption`, once mapped; 0 if none appears in `timeout`.
+  // The mapped window whose name is `caption`, a top-level window or a client window that a
+  // window manager framed; 0 if none appears in `timeout`.
   Window FindWindow(const std::string& caption, std::chrono::milliseconds timeout) const;
   // A mapped top-level window that can be drawn in and is at least `atLeast` large, whatever its
   // name; 0 if there is none right now.
@@ -92,6 +93,17 @@ class XConnection {
   // WM_DELETE_WINDOW), as it does when the user closes the window from the title bar.
   void RequestClose(Window window) const;
 
+  // The name of the atom `atom`; empty when there is none.
+  std::string AtomName(unsigned long atom) const;
+
+  // The root window of the screen.
+  Window Root() const;
+  // Creates and maps a plain top-level window of another client (this connection's) over
+  // `area`, named `name`. It goes with the connection.
+  Window OpenWindow(QRect area, const std::string& name) const;
+  // The window that has the keyboard focus.
+  Window FocusedWindow() const;
+
   QSize ScreenSize() const;
 
  private:
@@ -119,10 +131,22 @@ class XServer {
   // starts clients on the server (a benchmark of one) adds none of its own.
   const XConnection& x() const;
 
-  // Starts `program` on this display with stderr and stdout captured in `logFile`. It runs at a
-  // lower priority than the tests and the X server, so on a busy machine it is the program that
-  // slows down (its pace is counted, not timed) rather than the screenshots that miss frames.
-  std::unique_ptr<Process> Launch(const std::string& program, const std::string& logFile) const;
+  // Starts `program` with the arguments `args` on this display with stderr and stdout captured
+  // in `logFile`. It runs at a lower priority than the tests and the X server, so on a busy
+  // machine it is the program that slows down (its pace is counted, not timed) rather than the
+  // screenshots that miss frames.
+  std::unique_ptr<Process> Launch(const std::string& program, const std::string& logFile,
+                                  const std::vector<std::string>& args = {}) const;
+
+  // Starts the window manager `program` (metacity, openbox) on this display, its output in
+  // `logFile`, and returns once it has taken over the screen; throws when it does not.
+  std::unique_ptr<Process> StartWindowManager(const std::string& program,
+                                              const std::string& logFile) const;
+  // Gives `window` the focus through the window manager, as a person does by clicking it or
+  // choosing it in a task bar, and waits until it has it.
+  bool Activate(Window window) const {
+    return XDoTool({"windowactivate", "--sync", std::to_string(window)});
+  }
 
   // Runs xdotool with `args` on this display; true when it succeeded.
   bool XDoTool(const std::vector<std::string>& args) const;
