@@ -22,15 +22,29 @@ KarvelionWindow::KarvelionWindow(std::vector<std::shared_ptr<const QtPicture>> h
   surface_->setFocus();
 
   // Centred on the screen, placed by the program itself: without a window manager nothing else
-  // would move it from the screen's corner.
+  // would move it from the screen's corner. Until a window manager frames it, the window is its
+  // client area alone.
+  CentreOnScreen(size());
+}
+
+void KarvelionWindow::CentreOnScreen(QSize outer) {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect placed(QPoint(0, 0), size());
+    QRect placed(QPoint(0, 0), outer);
     placed.moveCenter(screen->availableGeometry().center());
-    move(placed.topLeft());
+    move(placed.topLeft());  // the position of the frame's top-left corner, where there is one
   }
 }
 
 bool KarvelionWindow::event(QEvent* event) {
+  // A window manager frames the window once it maps it and then tells its frame's size: the first
+  // move, show or activation that finds a frame centres the window again, frame included.
+  if (!framed_ &&
+      (event->type() == QEvent::Move || event->type() == QEvent::Show ||
+       event->type() == QEvent::WindowActivate) &&
+      frameGeometry().size() != size()) {
+    framed_ = true;
+    CentreOnScreen(frameGeometry().size());
+  }
   if (event->type() == QEvent::WindowActivate && !activated_) {
     activated_ = true;
     // The presentation runs from a queued call, so the activation (focus included) completes

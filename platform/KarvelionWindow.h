@@ -33,10 +33,15 @@ class KarvelionWindow final : public QWidget, private Platform {
   [[noreturn]] void EndProgram() override;
   [[noreturn]] void RaiseError(std::string_view object, std::string_view operation) override;
 
+  // Moves the window so that a rectangle of `outer` at its top-left corner, the window with its
+  // frame, is centred on the screen.
+  void CentreOnScreen(QSize outer);
+
   std::vector<std::shared_ptr<const QtPicture>> holders_;
   Karvelion presentation_;
   PictureSurface* surface_;  // child widget, owned by this window
   bool activated_ = false;   // the first activation has started the presentation
+  bool framed_ = false;      // centred again with the window manager's frame
 };
 
 }  // namespace karvelion::platform

@@ -13,8 +13,14 @@ int main(int argc, char* argv[]) {
   // The pictures decode while the application connects to the display: neither needs the other.
   auto loading = std::async(std::launch::async, LoadBuiltInPictures);
 
+  // The program takes no command line: Qt is handed the program's name alone, so that none of
+  // its own options (a caption, a geometry, another platform) can change the window. Where to
+  // draw still comes from the environment, as a desktop sets it.
+  char name[] = "karvelion";
+  char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : name, nullptr};
+  int qtArgc = 1;
   WatchStartUp();
-  QApplication app(argc, argv);
+  QApplication app(qtArgc, qtArgv);
   StopWatchingStartUp();
 
   std::vector<std::shared_ptr<const QtPicture>> pictures;

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -562,6 +563,133 @@ TEST_F(PlayerTest, DraggingFarBeyondTheWindowKeepsTheProgramRunning) {
   ASSERT_TRUE(x.Key("Escape"));
   ExpectEndsWithStatusZero();
 }
+
+TEST_F(PlayerTest, ArgumentsOnTheCommandLineChangeNothing) {
+  // Options that Qt would take for its own: another caption, another geometry, another platform.
+  ASSERT_NO_FATAL_FAILURE(Start(std::nullopt, {"-qwindowtitle", "HELLO", "-qwindowgeometry",
+                                               "300x200+5+5", "-platform", "offscreen"}));
+  EXPECT_EQ(x.x().WindowName(window), platform::kCaption);
+  EXPECT_EQ(placed, QRect(Centred(), QSize(1018, 602)));
+  const std::vector<int> seen = WaitForFrames(started, 3);
+  ASSERT_GE(seen.size(), 4u) << ::testing::PrintToString(seen);
+  EXPECT_EQ(seen[0], kTitle);
+  ASSERT_TRUE(x.Key("Escape"));
+  ExpectEndsWithStatusZero();
+}
+
+// The window as a person meets it on a desktop, under a real window manager that frames it and
+// decides which buttons its title bar shows. Metacity honours what the window asks, as the common
+// desktops do; openbox keeps its own close and minimise buttons whatever a window asks.
+struct Manager {
+  const char* program;
+  bool keepsItsOwnButtons;
+};
+
+void PrintTo(const Manager& manager, std::ostream* out) { *out << manager.program; }
+
+class WindowManagerTest : public PlayerTest, public ::testing::WithParamInterface<Manager> {
+ protected:
+  void SetUp() override {
+    manager = x.StartWindowManager(GetParam().program, LogFile(GetParam().program));
+  }
+
+  // The window with the frame the window manager gives it, as far as it tells (left, right, top
+  // and bottom extents); the client area alone while it tells none.
+  QRect Framed() const {
+    const QRect client = x.x().Geometry(window);
+    const std::vector<long> extents = x.x().Property32(window, "_NET_FRAME_EXTENTS");
+    if (extents.size() != 4) {
+      return client;
+    }
+    return client.adjusted(static_cast<int>(-extents[0]), static_cast<int>(-extents[2]),
+                           static_cast<int>(extents[1]), static_cast<int>(extents[3]));
+  }
+  // How far `frame` lies from the centre of the screen, in pixels on either axis.
+  QPoint OffCentre(QRect frame) const {
+    const QSize screenSize = x.x().ScreenSize();
+    return frame.topLeft() - QPoint((screenSize.width() - frame.width()) / 2,
+                                    (screenSize.height() - frame.height()) / 2);
+  }
+
+  std::unique_ptr<Process> manager;
+};
+
+TEST_P(WindowManagerTest, CentresTheWindowFrameIncludedAtItsFixedSize) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // The manager frames the window once it is mapped, and the program then centres it again:
+  // wait for the frame to settle where it stays.
+  QRect frame;
+  const Clock::time_point deadline = Clock::now() + 20s;
+  do {
+    std::this_thread::sleep_for(50ms);
+    frame = Framed();
+  } while (OffCentre(frame).manhattanLength() > 2 && Clock::now() < deadline);
+  const QRect client = x.x().Geometry(window);
+  EXPECT_LT(frame.top(), client.top()) << "the window manager gave the window no title bar";
+  EXPECT_LE(std::abs(OffCentre(frame).x()), 2) << frame.x() << " of " << frame.width();
+  EXPECT_LE(std::abs(OffCentre(frame).y()), 2) << frame.y() << " of " << frame.height();
+  EXPECT_EQ(client.size(), QSize(1018, 602));
+
+  // No manager offers to resize or maximise a window of fixed size; whether it offers to close
+  // or minimise it is the manager's policy.
+  std::vector<std::string> actions;
+  for (const long atom : x.x().Property32(window, "_NET_WM_ALLOWED_ACTIONS")) {
+    actions.push_back(x.x().AtomName(static_cast<unsigned long>(atom)));
+  }
+  const auto offers = [&](const std::string& action) {
+    return std::find(actions.begin(), actions.end(), "_NET_WM_ACTION_" + action) != actions.end();
+  };
+  ASSERT_TRUE(offers("MOVE")) << ::testing::PrintToString(actions);
+  for (const char* action : {"RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"}) {
+    EXPECT_FALSE(offers(action)) << action;
+  }
+  for (const char* action : {"CLOSE", "MINIMIZE"}) {
+    EXPECT_EQ(offers(action), GetParam().keepsItsOwnButtons) << action;
+  }
+
+  // Framed and moved, the window still shows the pictures where the program draws them.
+  const std::vector<int> seen = WaitForFrames(started, 3);
+  ASSERT_GE(seen.size(), 4u) << ::testing::PrintToString(seen);
+  EXPECT_EQ(seen[0], kTitle);
+  ASSERT_TRUE(x.Key("Escape"));
+  ExpectEndsWithStatusZero();
+}
+
+TEST_P(WindowManagerTest, FocusTakenAwayAndGivenBackStartsNothingAgain) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  WaitForFrames(started, 3);
+  const Clock::time_point mark = Clock::now();
+
+  // Another window takes the focus, clear of the program's window, then gives it back: the
+  // program's window is activated a second time.
+  const Window other = x.x().OpenWindow(QRect(0, 0, 100, 100), "another window");
+  ASSERT_TRUE(x.Activate(other));
+  EXPECT_EQ(x.x().FocusedWindow(), other);
+  ASSERT_TRUE(x.Activate(window));
+  EXPECT_EQ(x.x().FocusedWindow(), window);
+
+  // A presentation started again would put the title card up through a new opening pause; the
+  // cycle instead goes on as it was.
+  WaitForFrames(Clock::now(), 5);
+  const std::vector<int> seen = screen->Seen(mark);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), kTitle), 0) << ::testing::PrintToString(seen);
+  EXPECT_TRUE(Goes(seen, +1));
+
+  // And the keys reach it again: "/" steps one frame back, there being no run flag to stop.
+  const std::vector<int> stopped = StillAfter(Typed("slash"));
+  ASSERT_GE(stopped.size(), 2u) << ::testing::PrintToString(stopped);
+  EXPECT_EQ(Step(stopped[stopped.size() - 2], stopped.back(), -1), 1)
+      << ::testing::PrintToString(stopped);
+
+  ASSERT_TRUE(x.Key("Escape"));
+  ExpectEndsWithStatusZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest,
+                         ::testing::Values(Manager{"metacity", false}, Manager{"openbox", true}),
+                         [](const ::testing::TestParamInfo<Manager>& info) {
+                           return std::string(info.param.program);
+                         });
 
 TEST(NoDisplayTest, WithoutADisplayTheProgramSaysSoAndEndsWithStatusOne) {
   const std::string log = ::testing::TempDir() + "karvelion-nodisplay.log";

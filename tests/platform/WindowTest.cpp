@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <cstdio>
 #include <string>
 
 #include "BuiltInPictures.h"
@@ -32,8 +33,8 @@ class WindowTest : public ::testing::Test {
     QApplication::sendEvent(&window.Picture1(), &event);
   }
 
-  void Type(int key, const QString& text) {
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+  void Type(int key, const QString& text, bool autoRepeat = false) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text, autoRepeat);
     QApplication::sendEvent(&window.Picture1(), &event);
   }
 
@@ -123,6 +124,47 @@ TEST_F(WindowTest, TypedCharactersReachTheKeyHandler) {
   Type(Qt::Key_unknown, "/ ");  // one event typing two characters
   EXPECT_EQ(state().n, kStopOrStepBack);
   EXPECT_EQ(state().showtitle, 1);
+}
+
+TEST_F(WindowTest, AKeyHeldDownDeliversEveryRepeat) {
+  // Space held: the press and every repeat after it switch the title card.
+  for (int delivered = 1; delivered <= 5; ++delivered) {
+    Type(Qt::Key_Space, " ", delivered > 1);
+    EXPECT_EQ(state().showtitle, delivered % 2) << delivered;
+  }
+}
+
+// Says on stderr, when the window hides, in which mouse mode the presentation stands: the pre-end
+// call hides the window just before the program ends.
+class ModeAtTheEnd : public QObject {
+ public:
+  explicit ModeAtTheEnd(Karvelion& presentation) : presentation_(presentation) {}
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Hide) {
+      std::fprintf(stderr, "mouse mode at the end: %d\n", presentation_.nm);
+    }
+    return false;
+  }
+
+ private:
+  Karvelion& presentation_;
+};
+
+TEST_F(WindowTest, ADoubleClickGivesOneClickAndThenEndsTheProgram) {
+  // The program ends inside the test: it runs in a process of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto doubleClick = [this] {
+    window.show();
+    ModeAtTheEnd watch(state());
+    window.installEventFilter(&watch);
+    // What the platform delivers for a double click: press, release, double click, release.
+    Button(QEvent::MouseButtonPress, {50, 50});
+    Button(QEvent::MouseButtonRelease, {50, 50});
+    Button(QEvent::MouseButtonDblClick, {50, 50});
+    Button(QEvent::MouseButtonRelease, {50, 50});
+  };
+  // One click switched to scrub mode; a second would have switched back.
+  EXPECT_EXIT(doubleClick(), ::testing::ExitedWithCode(0), "mouse mode at the end: 1\n");
 }
 
 }  // namespace
