@@ -6,13 +6,13 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ROOT/tools/common.sh"
 
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-build "$ROOT/build" -DBUILD_TESTING=ON
+build "$ROOT/build" -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 ctest --test-dir "$ROOT/build" --output-on-failure -j "$(nproc)"
 
 # AddressSanitizer writes its reports to files as well: a report from the program that an
 # end-to-end test starts, whose output only that test sees, fails the run too and is shown here.
 # Undefined behaviour aborts the process that shows it, so the test that ran it fails.
-build "$ROOT/build-asan" -DBUILD_TESTING=ON -DKARVELION_SANITIZE=ON
+build "$ROOT/build-asan" -DBUILD_TESTING=ON -DKARVELION_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 reports=$(mktemp -d)
 trap 'rm -rf "$reports"' EXIT
 status=0
