@@ -37,11 +37,13 @@ class KarvelionWindow final : public QWidget, private Platform {
   // frame, is centred on the screen.
   void CentreOnScreen(QSize outer);
 
+  // Before the surface: building it already sends this window events, which read them.
+  bool activated_ = false;  // the first activation has started the presentation
+  bool framed_ = false;     // centred again with the window manager's frame
+
   std::vector<std::shared_ptr<const QtPicture>> holders_;
   Karvelion presentation_;
   PictureSurface* surface_;  // child widget, owned by this window
-  bool activated_ = false;   // the first activation has started the presentation
-  bool framed_ = false;      // centred again with the window manager's frame
 };
 
 }  // namespace karvelion::platform
