@@ -51,6 +51,7 @@ encoder=$build/jfif/karvelion-encode
 for ((slot = 0; slot < slots; ++slot)); do
   "$pose_tool" "$slot" "$work/pose$(printf %02d "$slot").inc"
 done
+"$pose_tool" title "$work/title-pose.inc"
 
 # render SCENE OUTPUT THREADS [POV-Ray options...]
 render() {
@@ -79,7 +80,7 @@ wait "$title_landscape"
 
 # 3. The title card's picture and the frames, one single-threaded POV-Ray each, in parallel.
 echo "Rendering the title card and $slots frames on $jobs processors"
-render title.pov "$work/title-picture.png" 1 &
+render title.pov "$work/title-picture.png" 1 "+HI$work/title-pose.inc" &
 title_picture=$!
 # The inner shell expands $0 and $1: one frame's output file and pose file.
 # shellcheck disable=SC2016
