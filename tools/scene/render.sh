@@ -90,9 +90,10 @@ for ((slot = 0; slot < slots; ++slot)); do
 done | xargs -0 -n 2 -P "$jobs" bash -c 'render frame.pov "$0" 1 "+HI$1"'
 wait "$title_picture"
 
-# 4. The title card's text, white serif type with a soft shadow for legibility over the clouds.
-# Offsets are the top of each line's text box; with these fonts the capitals start 3 to 5 pixels
-# lower.
+# 4. The title card's text: white serif type, each line centred on the 1014 columns that the
+# window shows (the picture's last 10 columns are never seen), over a dark halo that keeps it
+# legible on any cloud. Offsets are the top of each line's text box; with these fonts the capitals
+# start 3 to 5 pixels lower.
 echo "Setting the title card's text"
 mapfile -t text < <(grep -v '^#' "$here/title.txt")
 while [[ ${#text[@]} -gt 0 && -z ${text[-1]} ]]; do unset 'text[-1]'; done
@@ -102,19 +103,21 @@ body=("${text[@]:1:${#text[@]}-2}")
 while [[ ${#body[@]} -gt 0 && -z ${body[0]} ]]; do body=("${body[@]:1}"); done
 while [[ ${#body[@]} -gt 0 && -z ${body[-1]} ]]; do unset 'body[-1]'; done
 
-annotations=(-font "$serif_bold" -pointsize 26 -annotate +0+186 "$title")
-annotations+=(-font "$serif" -pointsize 18)
+visible_width=1014
+shift_x=$(((visible_width - width) / 2))
+annotations=(-font "$serif_bold" -pointsize 26 -annotate "${shift_x}+186" "$title")
+annotations+=(-font "$serif" -pointsize 17.5)
 line_top=237
 line_pitch=23
 for line in "${body[@]}"; do
-  [[ -n $line ]] && annotations+=(-annotate "+0+$line_top" "$line")
+  [[ -n $line ]] && annotations+=(-annotate "${shift_x}+$line_top" "$line")
   line_top=$((line_top + line_pitch))
 done
-annotations+=(-font "$serif_bold" -pointsize 18 -annotate +0+535 "$maker")
+annotations+=(-font "$serif_bold" -pointsize 18 -annotate "${shift_x}+535" "$maker")
 
 convert "$work/title-picture.png" \
-  \( -size "${width}x$height" xc:none -gravity north -fill 'rgba(0,8,40,0.9)' \
-     "${annotations[@]}" -blur 0x1.6 \) \
+  \( -size "${width}x$height" xc:none -gravity north -fill 'rgb(0,8,40)' -stroke 'rgb(0,8,40)' \
+     -strokewidth 1 "${annotations[@]}" -blur 0x2.5 -channel A -evaluate multiply 0.85 +channel \) \
   -composite -gravity north -fill white -stroke none "${annotations[@]}" \
   "$work/title.png"
 
