@@ -4,7 +4,9 @@
 #
 #   tools/scene/render.sh [OUTPUT_DIR]       (default: assets/frames of this repository)
 #
-# Needs povray, ImageMagick's convert, cmake, a C++ compiler and the DejaVu fonts. Environment:
+# Installs what it needs and is missing (Debian packages: povray, povray-includes, imagemagick,
+# fonts-dejavu-core, cmake, make, g++, libjpeg62-turbo-dev), asking for root through sudo only then.
+# Environment:
 #   BUILD_DIR  where the pose tool and the encoder are built (default: build-scene in the repository)
 #   WORK_DIR   where the intermediate renderings go; kept if given (default: a temporary folder)
 #   JOBS       parallel renders (default: the number of processors)
@@ -23,12 +25,10 @@ width=1024
 height=600
 slots=20
 
-for tool in povray convert cmake; do
-  command -v "$tool" >/dev/null || { echo "render.sh: $tool is not installed" >&2; exit 1; }
-done
-for font in "$serif" "$serif_bold"; do
-  [[ -f $font ]] || { echo "render.sh: missing font $font (fonts-dejavu-core)" >&2; exit 1; }
-done
+# POV-Ray's standard include files (functions.inc) come in a package of their own.
+source "$repo/tools/common.sh"
+install_missing povray povray-includes imagemagick fonts-dejavu-core cmake make g++ \
+  libjpeg62-turbo-dev
 
 if [[ -n ${WORK_DIR:-} ]]; then
   work=$(mkdir -p "$WORK_DIR" && cd "$WORK_DIR" && pwd)
