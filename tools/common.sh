@@ -1,4 +1,4 @@
-# Shared by start.sh and test.sh: installs the Debian packages that are missing and builds.
+# Shared by start.sh, test.sh and scene/render.sh: installs the Debian packages that are missing and builds.
 # Sourced, not run.
 
 # Installs every package named that is not installed yet; asks for root only when one is missing.

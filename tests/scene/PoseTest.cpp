@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "Pose.h"
 #include "PovInclude.h"
@@ -114,28 +116,56 @@ TEST(Rotors, BladesReachPastTheOtherHub) {
   EXPECT_GT(reach, 2 * linkage.shaftX + linkage.hubRadius);
 }
 
+// Closest approach over a full turn of two geared rotors, blade to blade and blade to the other
+// rotor's hub (with its mast or shaft), sampled every 0.05 degrees.
+struct RotorGaps {
+  double blades = std::numeric_limits<double>::infinity();
+  double hub = std::numeric_limits<double>::infinity();
+};
+template <typename RotorsAt>
+RotorGaps rotorGapsOverATurn(RotorsAt rotorsAt, const Segment& leftHub, const Segment& rightHub) {
+  RotorGaps gaps;
+  for (int step = 0; step < 7200; ++step) {
+    const auto [leftRotor, rightRotor] = rotorsAt(radians(step * 0.05));
+    const auto left = bladeAxes(leftRotor);
+    const auto right = bladeAxes(rightRotor);
+    for (const Segment& l : left) {
+      for (const Segment& r : right) gaps.blades = std::min(gaps.blades, segmentDistance(l, r));
+      gaps.hub = std::min(gaps.hub, segmentDistance(l, rightHub));
+    }
+    for (const Segment& r : right) gaps.hub = std::min(gaps.hub, segmentDistance(r, leftHub));
+  }
+  return gaps;
+}
+
 TEST(Rotors, NeverTouchEachOtherOrTheOtherHubOverAFullTurn) {
   const Linkage linkage;
-  double bladeGap = std::numeric_limits<double>::infinity();
-  double hubGap = bladeGap;
-  for (int step = 0; step < 7200; ++step) {
-    const Pose pose = poseAt(radians(step * 0.05));
-    const auto left = bladeAxes(pose.left);
-    const auto right = bladeAxes(pose.right);
-    const Segment leftHub{{pose.left.shaft.x, linkage.hubBottom, 0},
-                          {pose.left.shaft.x, linkage.hubTop, 0}};
-    const Segment rightHub{{pose.right.shaft.x, linkage.hubBottom, 0},
-                           {pose.right.shaft.x, linkage.hubTop, 0}};
-    for (const Segment& l : left) {
-      for (const Segment& r : right) bladeGap = std::min(bladeGap, segmentDistance(l, r));
-      hubGap = std::min(hubGap, segmentDistance(l, rightHub));
-    }
-    for (const Segment& r : right) hubGap = std::min(hubGap, segmentDistance(r, leftHub));
-  }
+  const RotorGaps gaps = rotorGapsOverATurn(
+      [&](double angle) {
+        const Pose pose = poseAt(angle);
+        return std::pair{rotorOf(pose.left), rotorOf(pose.right)};
+      },
+      {{-linkage.shaftX, linkage.hubBottom, 0}, {-linkage.shaftX, linkage.hubTop, 0}},
+      {{linkage.shaftX, linkage.hubBottom, 0}, {linkage.shaftX, linkage.hubTop, 0}});
   // Each blade fits in a capsule of radius half its chord around its centre line, each hub in one
   // of the hub's radius.
-  EXPECT_GT(bladeGap, linkage.bladeChord + 0.05);
-  EXPECT_GT(hubGap, linkage.hubRadius + linkage.bladeChord / 2 + 0.05);
+  EXPECT_GT(gaps.blades, linkage.bladeChord + 0.05);
+  EXPECT_GT(gaps.hub, linkage.hubRadius + linkage.bladeChord / 2 + 0.05);
+}
+
+TEST(TitleCard, RotorsStandAtDifferentHeightsAndNeverTouchOverAFullTurn) {
+  const TitleMachine machine;
+  // The blades reach past the other mast, so they cross the other rotor's circle.
+  EXPECT_GT(machine.bladeLength * std::cos(radians(machine.bladeRise)),
+            2 * machine.hubX + machine.hubRadius);
+  EXPECT_GT(std::abs(machine.leftLevel - machine.rightLevel), 0.05);
+  const auto rotorsAt = [&](double angle) {
+    return std::pair{machine.leftRotor(angle), machine.rightRotor(angle)};
+  };
+  const RotorGaps gaps =
+      rotorGapsOverATurn(rotorsAt, machine.mastAxis(-machine.hubX), machine.mastAxis(machine.hubX));
+  EXPECT_GT(gaps.blades, 2 * machine.bladeHalfChord + 0.05);
+  EXPECT_GT(gaps.hub, machine.hubRadius + machine.bladeHalfChord + 0.05);
 }
 
 TEST(Pistons, OuterDeadCentreAtSlotZeroAndInnerAtSlotTen) {
@@ -239,6 +269,91 @@ TEST(Linkage, YokeCrossbarClearsTheCylinderHeadAndTheShaft) {
     EXPECT_LT(barOuter, side.shaft.x - linkage.shaftRadius - 0.02) << step << " degrees";
     // The piston never leaves the bore.
     EXPECT_LT(side.crownX + linkage.pistonLength, linkage.cylinderEnd) << step << " degrees";
+  }
+}
+
+// Closest approach over a whole turn, sampled every 0.05 degrees, between the moving solids of
+// one end that belong to different bodies: the crankshaft, the rod and the yoke. The rod turns on
+// the crank pin and the yoke pin, so those two pairs alone are left out.
+struct ClosestPair {
+  double distance = std::numeric_limits<double>::infinity();
+  std::string between;
+  double atDegrees = 0;
+};
+ClosestPair closestMovingParts(const Linkage& linkage) {
+  ClosestPair closest;
+  const auto compare = [&](const std::vector<Upright>& a, const std::vector<Upright>& b,
+                           double angle) {
+    for (const Upright& p : a) {
+      for (const Upright& q : b) {
+        const double gap = clearance(p, q);
+        if (gap < closest.distance) closest = {gap, std::string(p.name) + " / " + q.name, angle};
+      }
+    }
+  };
+  for (int step = 0; step < 7200; ++step) {
+    const double angle = step * 0.05;
+    const Pose pose = poseAt(radians(angle), linkage);
+    for (const SidePose& side : {pose.left, pose.right}) {
+      const EndSolids end = endSolids(side, linkage);
+      std::vector<Upright> crankshaft = end.crankshaft;
+      crankshaft.push_back(end.crankPin);
+      std::vector<Upright> yoke = end.yoke;
+      yoke.push_back(end.yokePin);
+      compare(end.rod, end.crankshaft, angle);
+      compare(end.rod, end.yoke, angle);
+      compare(crankshaft, yoke, angle);
+    }
+  }
+  return closest;
+}
+
+TEST(Clearance, MovingPartsOfEachEndKeepApartOverAWholeTurn) {
+  const ClosestPair closest = closestMovingParts(Linkage{});
+  EXPECT_GE(closest.distance, 0.04) << closest.between << " at " << closest.atDegrees << " degrees";
+}
+
+TEST(Clearance, CatchesPartsThatWouldMeet) {
+  // Each of these changes makes two solids pass through each other somewhere in the turn.
+  const struct {
+    const char* change;
+    void (*apply)(Linkage&);
+    const char* between;
+  } cases[] = {
+      {"no gap between the webs and the rod", [](Linkage& k) { k.webGap = -0.01; },
+       "rod / lower web"},
+      {"a counterweight that swings into the yoke pin", [](Linkage& k) { k.webTail = 0.5; },
+       "lower web / yoke pin"},
+      {"a yoke crossbar that runs into the shaft", [](Linkage& k) { k.yokeBarThickness = 0.5; },
+       "lower shaft / yoke crossbar"},
+  };
+  for (const auto& c : cases) {
+    Linkage linkage;
+    c.apply(linkage);
+    const ClosestPair closest = closestMovingParts(linkage);
+    EXPECT_EQ(closest.distance, 0) << c.change;
+    EXPECT_EQ(closest.between, c.between) << c.change;
+  }
+}
+
+TEST(Geometry, UprightClearance) {
+  const struct {
+    Upright a;
+    Upright b;
+    double expected;
+  } cases[] = {
+      // Side by side at one height: the plan gap less both radii.
+      {{"", {0, 0, 0}, {0, 0, 0}, 1, 0, 1}, {"", {3, 0, 0}, {3, 0, 4}, 0.5, 0, 1}, 1.5},
+      // One above the other, overlapping in plan: the height gap.
+      {{"", {0, 0, 0}, {2, 0, 0}, 0.2, 0, 1}, {"", {1, 0, -1}, {1, 0, 1}, 0.2, 1.3, 2}, 0.3},
+      // Apart both ways: the two gaps at right angles.
+      {{"", {0, 0, 0}, {0, 0, 0}, 1, 0, 1}, {"", {4, 0, 0}, {4, 0, 0}, 0, 5, 6}, 5},
+      // Overlapping.
+      {{"", {0, 0, 0}, {0, 0, 0}, 1, 0, 1}, {"", {1, 0, 0}, {1, 0, 0}, 1, 0.5, 2}, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(clearance(c.a, c.b), c.expected, kEps);
+    EXPECT_NEAR(clearance(c.b, c.a), c.expected, kEps);
   }
 }
 

@@ -14,6 +14,14 @@ Vec3 operator*(double k, Vec3 a) { return {k * a.x, k * a.y, k * a.z}; }
 double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 Vec3 mirrored(Vec3 v) { return {-v.x, v.y, v.z}; }
+Vec3 plan(Vec3 v) { return {v.x, 0, v.z}; }
+
+// Rotor headings for a shaft angle. The left rotor turns clockwise seen from above and lies along
+// the axis at outer dead centre. The right one turns the other way a quarter turn apart from the
+// left's mirror image: mirrored blades would meet head-on over the middle of the machine, a quarter
+// turn apart they never do.
+double leftRotorHeading(double angle) { return -angle; }
+double rightRotorHeading(double angle) { return kPi / 2 + angle; }
 
 // The right end: its shaft turns counter-clockwise seen from above, so its crank's heading is the
 // shaft angle itself (pointing outward, +x, at outer dead centre).
@@ -31,9 +39,7 @@ SidePose rightSide(double angle, const Linkage& k) {
   side.crownX = side.yokePin.x - k.yokeLength();
   // The disc's heavy side sits opposite the crank pin.
   side.discCentre = {k.shaftX - k.discEccentricity * c, k.discLevel, -k.discEccentricity * s};
-  // The rotors are phased a quarter turn apart from mirror images of each other: mirrored blades
-  // would meet head-on over the middle of the machine, a quarter turn apart they never do.
-  side.rotorHeading = kPi / 2 + angle;
+  side.rotorHeading = rightRotorHeading(angle);
   return side;
 }
 
@@ -52,8 +58,7 @@ Pose poseAt(double shaftAngle, const Linkage& linkage) {
   left.yokePin = mirrored(right.yokePin);
   left.crownX = -right.crownX;
   left.discCentre = mirrored(right.discCentre);
-  // Clockwise seen from above, lying along the axis at outer dead centre.
-  left.rotorHeading = -shaftAngle;
+  left.rotorHeading = leftRotorHeading(shaftAngle);
   return {left, right};
 }
 
@@ -70,17 +75,27 @@ double portOpening(const SidePose& side, const Linkage& linkage) {
   return 1.0 - covered / (outerEdge - innerEdge);
 }
 
-std::array<Segment, 2> bladeAxes(const SidePose& side, const Linkage& linkage) {
-  const Vec3 hub{side.shaft.x, linkage.bladeLevel, side.shaft.z};
-  const double coning = radians(linkage.bladeConing);
+Rotor rotorOf(const SidePose& side, const Linkage& linkage) {
+  return {{side.shaft.x, linkage.bladeLevel, side.shaft.z},
+          side.rotorHeading,
+          linkage.bladeRoot,
+          linkage.bladeLength,
+          radians(linkage.bladeConing)};
+}
+
+std::array<Segment, 2> bladeAxes(const Rotor& rotor) {
   std::array<Segment, 2> blades;
   for (int i = 0; i < 2; ++i) {
-    const double heading = side.rotorHeading + i * kPi;
-    const Vec3 direction{std::cos(heading) * std::cos(coning), std::sin(coning),
-                         std::sin(heading) * std::cos(coning)};
-    blades[i] = {hub + linkage.bladeRoot * direction, hub + linkage.bladeLength * direction};
+    const double heading = rotor.heading + i * kPi;
+    const Vec3 direction{std::cos(heading) * std::cos(rotor.coning), std::sin(rotor.coning),
+                         std::sin(heading) * std::cos(rotor.coning)};
+    blades[i] = {rotor.hub + rotor.root * direction, rotor.hub + rotor.length * direction};
   }
   return blades;
+}
+
+std::array<Segment, 2> bladeAxes(const SidePose& side, const Linkage& linkage) {
+  return bladeAxes(rotorOf(side, linkage));
 }
 
 double segmentDistance(const Segment& a, const Segment& b) {
@@ -118,6 +133,104 @@ double segmentDistance(const Segment& a, const Segment& b) {
   }
   const Vec3 gap = (a.from + s * da) - (b.from + t * db);
   return std::sqrt(dot(gap, gap));
+}
+
+Rotor TitleMachine::leftRotor(double shaftAngle) const {
+  return {{-hubX, leftLevel, 0},
+          leftRotorHeading(shaftAngle),
+          bladeRoot,
+          bladeLength,
+          radians(bladeRise)};
+}
+
+Rotor TitleMachine::rightRotor(double shaftAngle) const {
+  return {{hubX, rightLevel, 0},
+          rightRotorHeading(shaftAngle),
+          bladeRoot,
+          bladeLength,
+          radians(bladeRise)};
+}
+
+Segment TitleMachine::mastAxis(double x) const {
+  const double level = x < 0 ? leftLevel : rightLevel;
+  return {{x, mastBottom, 0}, {x, level + hubAbove + domeHeight, 0}};
+}
+
+double clearance(const Upright& a, const Upright& b) {
+  // Both are a plan shape swept over a height range, so the gap splits into a plan part and a
+  // height part at right angles to each other.
+  const double across =
+      std::max(0.0, segmentDistance({plan(a.from), plan(a.to)}, {plan(b.from), plan(b.to)}) -
+                        a.radius - b.radius);
+  const double up = std::max({0.0, a.bottom - b.top, b.bottom - a.top});
+  return std::hypot(across, up);
+}
+
+EndSolids endSolids(const SidePose& side, const Linkage& k) {
+  // Built for either end: `out` points from the middle of the machine toward this end.
+  const double out = side.shaft.x < 0 ? -1 : 1;
+  const Vec3 shaft = plan(side.shaft);
+  const Vec3 pin = plan(side.crankPin);
+  const Vec3 yokePin = plan(side.yokePin);
+  const Vec3 tail = shaft - (k.webTail / k.crankRadius) * (pin - shaft);
+  const double webRadius = std::max(k.webPinRadius, k.webTailRadius);
+
+  EndSolids solids;
+  solids.crankshaft = {
+      {"lower shaft", shaft, shaft, k.shaftRadius, k.shaftBottom(), k.lowerWebTop()},
+      {"lower web", tail, pin, webRadius, k.lowerWebBottom(), k.lowerWebTop()},
+      {"upper web", tail, pin, webRadius, k.upperWebBottom(), k.upperWebTop()},
+      {"upper shaft", shaft, shaft, k.shaftRadius, k.upperWebBottom(), k.hubBottom},
+      {"hub", shaft, shaft, k.hubRadius, k.hubBottom, k.hubTop},
+      {"eccentric disc", plan(side.discCentre), plan(side.discCentre), k.discRadius,
+       k.discLevel - k.discHalfThickness, k.discLevel + k.discHalfThickness},
+  };
+  solids.crankPin = {"crank pin", pin, pin, k.crankPinRadius, k.lowerWebBottom(), k.upperWebTop()};
+  solids.rod = {{"rod", yokePin, pin, k.rodEyeRadius, k.rodLevel - k.rodEyeHalfHeight,
+                 k.rodLevel + k.rodEyeHalfHeight}};
+
+  // The yoke's bars as seen from above, each as the segment along its length with half its width.
+  const double barInner = side.crownX + out * k.yokeBarOffset;
+  const double barMiddle = barInner + out * k.yokeBarThickness / 2;
+  const double frameOuter = yokePin.x + out * k.yokeOuterBarHalfWidth;
+  const double sideBarZ = k.yokeHalfWidth - k.yokeSideBarWidth / 2;
+  const double low = -k.yokeHalfHeight;
+  const double high = k.yokeHalfHeight;
+  solids.yoke = {
+      {"yoke stem",
+       {side.crownX + out * k.pistonLength, 0, 0},
+       {barInner, 0, 0},
+       k.yokeStemRadius,
+       -k.yokeStemRadius,
+       k.yokeStemRadius},
+      {"yoke crossbar",
+       {barMiddle, 0, -k.yokeHalfWidth},
+       {barMiddle, 0, k.yokeHalfWidth},
+       k.yokeBarThickness / 2,
+       low,
+       high},
+      {"yoke front bar",
+       {barInner, 0, -sideBarZ},
+       {frameOuter, 0, -sideBarZ},
+       k.yokeSideBarWidth / 2,
+       low,
+       high},
+      {"yoke back bar",
+       {barInner, 0, sideBarZ},
+       {frameOuter, 0, sideBarZ},
+       k.yokeSideBarWidth / 2,
+       low,
+       high},
+      {"yoke outer bar",
+       {yokePin.x, 0, -k.yokeHalfWidth},
+       {yokePin.x, 0, k.yokeHalfWidth},
+       k.yokeOuterBarHalfWidth,
+       low,
+       high},
+  };
+  solids.yokePin = {"yoke pin",      yokePin, yokePin,
+                    k.yokePinRadius, low,     k.rodLevel + k.yokePinReach + k.yokePinRadius};
+  return solids;
 }
 
 }  // namespace karvelion::scene

@@ -14,4 +14,8 @@ namespace karvelion::scene {
 // one slot of the cycle. The scene reads all placement from it and computes none itself.
 [[nodiscard]] std::string povDeclarations(int slot, const Linkage& linkage = {});
 
+// A POV-Ray include file declaring the title card machine's rotors: their dimensions and the pose
+// that the still shows.
+[[nodiscard]] std::string povTitleDeclarations(const TitleMachine& machine = {});
+
 }  // namespace karvelion::scene

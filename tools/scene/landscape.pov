@@ -30,8 +30,16 @@ camera {
   #declare CloudOctaves = 3;
   #declare WispClarity = 1;  // transmittance of the densest wisps
   #declare RidgeColour = rgb <0.035, 0.065, 0.20>;
-  #declare RidgeHeight = 0.95;
+  #declare RidgeHeight = 0.64;
   #declare HazeColour = rgb <0.09, 0.15, 0.36>;
+  // The text stands over the sky below the machine: there the clouds thin out and darken, so
+  // that white type reads over all of it. Heights are the sine of the elevation above the
+  // horizon: 0.43 is about 150 pixels from the top of the picture, 0.37 about 215.
+  #declare CalmAbove = 0.37;
+  #declare FullAbove = 0.43;
+  #declare CalmCloudLight = rgb <0.30, 0.38, 0.62>;
+  #declare CalmCloudShade = rgb <0.14, 0.23, 0.48>;
+  #declare CalmCloudCover = 0.58;
 #else
   #declare SkyLow = rgb <0.80, 0.84, 0.88>;
   #declare SkyHigh = rgb <0.50, 0.61, 0.75>;
@@ -45,12 +53,9 @@ camera {
   #declare HazeColour = rgb <0.74, 0.79, 0.85>;
 #end
 
-sky_sphere {
-  pigment {
-    gradient y
-    color_map { [0.0 SkyLow] [0.45 SkyHigh] [1.0 SkyHigh] }
-  }
-  // Two layers of cloud: broad soft banks and finer wisps.
+// Broad soft banks of cloud: clear sky where the pattern is below Cover, shaded and then lit
+// cloud above it.
+#macro CloudBanks(Cover, Light, Shade)
   pigment {
     bozo
     turbulence 0.65
@@ -59,13 +64,31 @@ sky_sphere {
     lambda 2.2
     color_map {
       [0.00 rgbt <1, 1, 1, 1>]
-      [CloudCover rgbt <1, 1, 1, 1>]
-      [CloudCover + 0.12 rgbt <CloudShade.red, CloudShade.green, CloudShade.blue, 0.35>]
-      [CloudCover + 0.30 rgbt <CloudLight.red, CloudLight.green, CloudLight.blue, 0.05>]
-      [1.00 rgbt <CloudLight.red, CloudLight.green, CloudLight.blue, 0.0>]
+      [Cover rgbt <1, 1, 1, 1>]
+      [Cover + 0.12 rgbt <Shade.red, Shade.green, Shade.blue, 0.35>]
+      [Cover + 0.30 rgbt <Light.red, Light.green, Light.blue, 0.05>]
+      [1.00 rgbt <Light.red, Light.green, Light.blue, 0.0>]
     }
     scale <0.45, 0.12, 0.45>
   }
+#end
+
+#declare Banks = CloudBanks(CloudCover, CloudLight, CloudShade)
+#if (TitleCard)
+  #declare CalmBanks = CloudBanks(CalmCloudCover, CalmCloudLight, CalmCloudShade)
+  #declare Banks = pigment {
+    gradient y
+    pigment_map { [CalmAbove CalmBanks] [FullAbove Banks] }
+  }
+#end
+
+sky_sphere {
+  pigment {
+    gradient y
+    color_map { [0.0 SkyLow] [0.45 SkyHigh] [1.0 SkyHigh] }
+  }
+  // Two layers of cloud: the banks and finer wisps.
+  pigment { Banks }
   pigment {
     wrinkles
     turbulence 0.9
@@ -80,10 +103,12 @@ sky_sphere {
 
 light_source { <-3000, 4000, -2000> color rgb 1.2 }
 
-// The ridge: ridged multifractal noise under an envelope that keeps the crest line varied.
+// The ridge: a few octaves of ridged multifractal noise, broad enough to read as mountains some
+// way off, under an envelope that keeps the crest line varied. Its relief shows through the sun's
+// light on its slopes alone, with no fine surface texture.
 #declare Ridge = height_field {
   function 1600, 400 {
-    0.32 * (0.3 + 0.7 * f_ridged_mf(x * 7, 0, y * 2.5, 0.8, 2.2, 6, 0.9, 1.6, 1))
+    0.32 * (0.3 + 0.7 * f_ridged_mf(x * 6, 0, y * 2.5, 0.8, 2.2, 4, 0.9, 1.6, 1))
     * (1 - pow(2 * y - 1, 4)) * (0.65 + 0.35 * f_noise3d(x * 3, 0, 0))
   }
   smooth
@@ -102,8 +127,7 @@ object {
       scale RidgeHeight * 330
       translate -40 * y
     }
-    normal { granite 0.3 scale 25 }
-    finish { diffuse 0.6 ambient 0.2 }
+    finish { diffuse 0.8 ambient 0.1 }
   }
 }
 

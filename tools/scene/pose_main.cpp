@@ -1,7 +1,7 @@
-// karvelion-scene-pose SLOT [OUTPUT.inc]
+// karvelion-scene-pose SLOT|title [OUTPUT.inc]
 //
-// Writes the POV-Ray declarations for one slot (0 to 19) of the engine's cycle to OUTPUT.inc, or to
-// standard output without it.
+// Writes the POV-Ray declarations for one slot (0 to 19) of the engine's cycle, or for the title
+// card's machine, to OUTPUT.inc, or to standard output without it.
 
 #include <charconv>
 #include <fstream>
@@ -14,18 +14,23 @@
 int main(int argc, char** argv) {
   using namespace karvelion::scene;
   if (argc < 2 || argc > 3) {
-    std::cerr << "usage: karvelion-scene-pose SLOT [OUTPUT.inc]\n";
+    std::cerr << "usage: karvelion-scene-pose SLOT|title [OUTPUT.inc]\n";
     return 2;
   }
   const std::string_view text = argv[1];
-  int slot = -1;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), slot);
-  if (error != std::errc{} || end != text.data() + text.size() || slot < 0 || slot >= kSlots) {
-    std::cerr << "karvelion-scene-pose: slot must be a whole number from 0 to " << kSlots - 1
-              << ", not '" << text << "'\n";
-    return 2;
+  std::string declarations;
+  if (text == "title") {
+    declarations = povTitleDeclarations();
+  } else {
+    int slot = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), slot);
+    if (error != std::errc{} || end != text.data() + text.size() || slot < 0 || slot >= kSlots) {
+      std::cerr << "karvelion-scene-pose: give 'title' or a slot, a whole number from 0 to "
+                << kSlots - 1 << ", not '" << text << "'\n";
+      return 2;
+    }
+    declarations = povDeclarations(slot);
   }
-  const std::string declarations = povDeclarations(slot);
   if (argc == 2) {
     std::cout << declarations;
     return std::cout ? 0 : 1;

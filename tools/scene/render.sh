@@ -4,7 +4,9 @@
 #
 #   tools/scene/render.sh [OUTPUT_DIR]       (default: assets/frames of this repository)
 #
-# Needs povray, ImageMagick's convert, cmake, a C++ compiler and the DejaVu fonts. Environment:
+# Installs what it needs and is missing (Debian packages: povray, povray-includes, imagemagick,
+# fonts-dejavu-core, cmake, make, g++, libjpeg62-turbo-dev), asking for root through sudo only then.
+# Environment:
 #   BUILD_DIR  where the pose tool and the encoder are built (default: build-scene in the repository)
 #   WORK_DIR   where the intermediate renderings go; kept if given (default: a temporary folder)
 #   JOBS       parallel renders (default: the number of processors)
@@ -23,12 +25,10 @@ width=1024
 height=600
 slots=20
 
-for tool in povray convert cmake; do
-  command -v "$tool" >/dev/null || { echo "render.sh: $tool is not installed" >&2; exit 1; }
-done
-for font in "$serif" "$serif_bold"; do
-  [[ -f $font ]] || { echo "render.sh: missing font $font (fonts-dejavu-core)" >&2; exit 1; }
-done
+# POV-Ray's standard include files (functions.inc) come in a package of their own.
+source "$repo/tools/common.sh"
+install_missing povray povray-includes imagemagick fonts-dejavu-core cmake make g++ \
+  libjpeg62-turbo-dev
 
 if [[ -n ${WORK_DIR:-} ]]; then
   work=$(mkdir -p "$WORK_DIR" && cd "$WORK_DIR" && pwd)
@@ -51,6 +51,7 @@ encoder=$build/jfif/karvelion-encode
 for ((slot = 0; slot < slots; ++slot)); do
   "$pose_tool" "$slot" "$work/pose$(printf %02d "$slot").inc"
 done
+"$pose_tool" title "$work/title-pose.inc"
 
 # render SCENE OUTPUT THREADS [POV-Ray options...]
 render() {
@@ -79,7 +80,7 @@ wait "$title_landscape"
 
 # 3. The title card's picture and the frames, one single-threaded POV-Ray each, in parallel.
 echo "Rendering the title card and $slots frames on $jobs processors"
-render title.pov "$work/title-picture.png" 1 &
+render title.pov "$work/title-picture.png" 1 "+HI$work/title-pose.inc" &
 title_picture=$!
 # The inner shell expands $0 and $1: one frame's output file and pose file.
 # shellcheck disable=SC2016
@@ -89,9 +90,10 @@ for ((slot = 0; slot < slots; ++slot)); do
 done | xargs -0 -n 2 -P "$jobs" bash -c 'render frame.pov "$0" 1 "+HI$1"'
 wait "$title_picture"
 
-# 4. The title card's text, white serif type with a soft shadow for legibility over the clouds.
-# Offsets are the top of each line's text box; with these fonts the capitals start 3 to 5 pixels
-# lower.
+# 4. The title card's text: white serif type, each line centred on the 1014 columns that the
+# window shows (the picture's last 10 columns are never seen), over a dark halo that keeps it
+# legible on any cloud. Offsets are the top of each line's text box; with these fonts the capitals
+# start 3 to 5 pixels lower.
 echo "Setting the title card's text"
 mapfile -t text < <(grep -v '^#' "$here/title.txt")
 while [[ ${#text[@]} -gt 0 && -z ${text[-1]} ]]; do unset 'text[-1]'; done
@@ -101,19 +103,21 @@ body=("${text[@]:1:${#text[@]}-2}")
 while [[ ${#body[@]} -gt 0 && -z ${body[0]} ]]; do body=("${body[@]:1}"); done
 while [[ ${#body[@]} -gt 0 && -z ${body[-1]} ]]; do unset 'body[-1]'; done
 
-annotations=(-font "$serif_bold" -pointsize 26 -annotate +0+186 "$title")
-annotations+=(-font "$serif" -pointsize 18)
+visible_width=1014
+shift_x=$(((visible_width - width) / 2))
+annotations=(-font "$serif_bold" -pointsize 26 -annotate "${shift_x}+186" "$title")
+annotations+=(-font "$serif" -pointsize 17.5)
 line_top=237
 line_pitch=23
 for line in "${body[@]}"; do
-  [[ -n $line ]] && annotations+=(-annotate "+0+$line_top" "$line")
+  [[ -n $line ]] && annotations+=(-annotate "${shift_x}+$line_top" "$line")
   line_top=$((line_top + line_pitch))
 done
-annotations+=(-font "$serif_bold" -pointsize 18 -annotate +0+535 "$maker")
+annotations+=(-font "$serif_bold" -pointsize 18 -annotate "${shift_x}+535" "$maker")
 
 convert "$work/title-picture.png" \
-  \( -size "${width}x$height" xc:none -gravity north -fill 'rgba(0,8,40,0.9)' \
-     "${annotations[@]}" -blur 0x1.6 \) \
+  \( -size "${width}x$height" xc:none -gravity north -fill 'rgb(0,8,40)' -stroke 'rgb(0,8,40)' \
+     -strokewidth 1 "${annotations[@]}" -blur 0x2.5 -channel A -evaluate multiply 0.85 +channel \) \
   -composite -gravity north -fill white -stroke none "${annotations[@]}" \
   "$work/title.png"
 

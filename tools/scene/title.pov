@@ -1,7 +1,14 @@
 // The title card's picture: the whole machine, closed and small, seen from the front in the top
 // third of the frame over the evening landscape (landscape-title.png on the library path). The
 // text is laid over it afterwards.
+//
+// The rotors' dimensions, heights and pose come from the include file that
+// `karvelion-scene-pose title` writes; render with +HI<that file>.
 #version 3.7;
+
+#ifndef (LeftRotorTurn)
+  #error "No rotors: render with +HI<include written by karvelion-scene-pose title>"
+#end
 
 global_settings { assumed_gamma 1.0 max_trace_level 8 }
 
@@ -59,31 +66,37 @@ light_source { <0, 20, 30> color rgb 0.3 shadowless }
   cylinder { <0.1, 0, 0>, <0.34, 0, 0>, 0.47 texture { RingBrown } }
 }
 
-// A rotor: white hub on a short mast, two long thin blades rising toward their tips.
-#declare BladeSpan = 5.2;
-#macro Rotor(Heading, Rise)
+// A rotor on its mast, built at the body's axis: white mast and hub, and two long thin blades
+// leaving the hub at Level and rising toward their tips.
+#macro Rotor(Level, Turn)
   union {
-    cylinder { <0, 0.3, 0>, <0, 0.62, 0>, 0.07 texture { White } }
-    cylinder { <0, 0.55, 0>, <0, 0.78, 0>, 0.18 texture { White } }
-    sphere { 0, 0.18 scale <1, 0.6, 1> translate y * 0.78 texture { White } }
+    cylinder { <0, MastBottom, 0>, <0, Level, 0>, MastRadius texture { White } }
+    cylinder { <0, Level - HubBelow, 0>, <0, Level + HubAbove, 0>, HubRadius texture { White } }
+    sphere {
+      0, 1
+      scale <HubRadius, DomeHeight, HubRadius>
+      translate y * (Level + HubAbove)
+      texture { White }
+    }
     #for (B, 0, 1)
       box {
-        <0.15, -0.02, -0.07>, <BladeSpan, 0.02, 0.07>
-        rotate z * Rise
+        <BladeRoot, -BladeHalfThickness, -BladeHalfChord>,
+        <BladeLength, BladeHalfThickness, BladeHalfChord>
+        rotate z * BladeRise
         rotate y * 180 * B
-        translate y * 0.7
+        translate y * Level
         texture { Blade }
         no_shadow
       }
     #end
-    rotate y * Heading
+    rotate y * Turn
   }
 #end
 
 union {
   object { Body }
-  object { Rotor(28, 20) translate x * -0.9 }
-  object { Rotor(-28, 20) translate x * 0.9 }
+  object { Rotor(LeftLevel, LeftRotorTurn) translate x * -HubX }
+  object { Rotor(RightLevel, RightRotorTurn) translate x * HubX }
   rotate y * -10
   rotate x * -10
   translate <0, 3.2, 0>
