@@ -1,5 +1,7 @@
 #include "BuiltInPictures.h"
 
+#include <sched.h>
+
 #include <QResource>
 #include <QString>
 #include <algorithm>
@@ -39,6 +41,16 @@ QImage ImageInBlock(const SharedMemory& memory, std::size_t slot, QSize size) {
   return image;
 }
 
+// The processors this process may run on: fewer than the machine has when it is pinned to some.
+int UsableProcessors() {
+  cpu_set_t processors;
+  CPU_ZERO(&processors);
+  if (sched_getaffinity(0, sizeof processors, &processors) == 0) {
+    return CPU_COUNT(&processors);
+  }
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures(std::size_t hugePageSize) {
@@ -66,10 +78,12 @@ std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures(std::size_t hu
     throw DecodeError("not enough memory for the built-in pictures");
   }
 
-  // Each picture decodes on its own, so they decode side by side, each worker taking the next
-  // picture not yet taken. One core is left to the GUI thread, which builds the application while
-  // the pictures decode. Slot i still ends up holding Image<i + 1>, and a failure is reported for
-  // the first failing picture in that order, as a serial decode would.
+  // Each picture decodes on its own, so they decode side by side, one worker for each processor
+  // the process may run on, each taking the next picture not yet taken. The GUI thread builds the
+  // application meanwhile; it spends much of that time waiting for the display server, so it
+  // needs no processor of its own: on two processors two workers bring the title card sooner than
+  // one. Slot i still ends up holding Image<i + 1>, and a failure is reported for the first
+  // failing picture in that order, as a serial decode would.
   std::vector<QImage> images(kBuiltInPictures);
   std::vector<std::exception_ptr> failures(kBuiltInPictures);
   std::atomic<int> next = 0;
@@ -86,8 +100,7 @@ std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures(std::size_t hu
     }
   };
   {
-    const int workers =
-        std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, kBuiltInPictures);
+    const int workers = std::clamp(UsableProcessors(), 1, kBuiltInPictures);
     std::vector<std::jthread> helpers;
     for (int helper = 1; helper < workers; ++helper) {
       helpers.emplace_back(work);
