@@ -8,6 +8,7 @@
 // start-up to the viewer's, and the player's extra resident memory over the viewer's to the size
 // of the 21 decoded pictures.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <QImage>
 #include <QRect>
@@ -208,7 +209,17 @@ void BM_StartUp(benchmark::State& state) {
 
 BENCHMARK(BM_StartUp)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The two figures.
+// The processors this run may use: fewer than the machine has when it is pinned to some.
+int UsableProcessors() {
+  cpu_set_t processors;
+  CPU_ZERO(&processors);
+  return sched_getaffinity(0, sizeof processors, &processors) == 0
+             ? CPU_COUNT(&processors)
+             : static_cast<int>(std::thread::hardware_concurrency());
+}
+
+// The two figures. On two processors or fewer the player's decoders share them with its GUI
+// thread and with the X server, so the start-up target is wider there.
 class StartUpReporter final : public karvelion::bench::FigureReporter {
  protected:
   void Take(const Run& run) override {
@@ -220,8 +231,10 @@ class StartUpReporter final : public karvelion::bench::FigureReporter {
 
   void PrintFigures() override {
     if (startUp_) {
-      PrintFigure("Start-up to title card / minimal viewer", *startUp_, 2, "at most 1.5",
-                  *startUp_ <= 1.5);
+      const bool few = UsableProcessors() <= 2;
+      PrintFigure("Start-up to title card / minimal viewer", *startUp_, 2,
+                  few ? "at most 1.5 (2 processors)" : "at most 1.25",
+                  *startUp_ <= (few ? 1.5 : 1.25));
     }
     if (memory_) {
       PrintFigure("Resident memory over minimal viewer / 21 decoded pictures", *memory_, 2,

@@ -1,17 +1,59 @@
 #include "BuiltInPictures.h"
 
+#include <sched.h>
+
 #include <QResource>
 #include <QString>
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <new>
 #include <thread>
 
 #include "PictureDecoder.h"
 
 namespace karvelion::platform {
 
-std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures() {
+namespace {
+
+constexpr qsizetype kRowBytes = qsizetype{kBuiltInWidth} * 4;  // QImage::Format_RGB32
+constexpr std::size_t kPictureBytes = std::size_t{kRowBytes} * kBuiltInHeight;
+
+using SharedMemory = std::shared_ptr<PictureMemory>;
+
+// Called by Qt when the last image sharing a picture's pixels goes: drops that image's reference
+// to the block.
+void ReleaseBlock(void* reference) { delete static_cast<SharedMemory*>(reference); }
+
+// The image of the picture in slot `slot` of `memory`, over its part of the block, or a null
+// image when the picture is not of the built-in size.
+QImage ImageInBlock(const SharedMemory& memory, std::size_t slot, QSize size) {
+  if (size != QSize(kBuiltInWidth, kBuiltInHeight)) {
+    return {};
+  }
+  auto* bits = reinterpret_cast<uchar*>(memory->bytes().data() + slot * kPictureBytes);
+  auto reference = std::make_unique<SharedMemory>(memory);
+  QImage image(bits, kBuiltInWidth, kBuiltInHeight, kRowBytes, QImage::Format_RGB32, ReleaseBlock,
+               reference.get());
+  if (!image.isNull()) {
+    reference.release();  // the image's now, dropped by ReleaseBlock
+  }
+  return image;
+}
+
+// The processors this process may run on: fewer than the machine has when it is pinned to some.
+int UsableProcessors() {
+  cpu_set_t processors;
+  CPU_ZERO(&processors);
+  if (sched_getaffinity(0, sizeof processors, &processors) == 0) {
+    return CPU_COUNT(&processors);
+  }
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures(std::size_t hugePageSize) {
   // Each picture's JPEG data is found first, in order, on this thread. The resources are stored
   // without further compression in the program, so the data is read in place.
   std::vector<QString> names;
@@ -26,10 +68,22 @@ std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures() {
     data.push_back(resource.uncompressedData());
   }
 
-  // Each picture decodes on its own, so they decode side by side, each worker taking the next
-  // picture not yet taken. One core is left to the GUI thread, which builds the application while
-  // the pictures decode. Slot i still ends up holding Image<i + 1>, and a failure is reported for
-  // the first failing picture in that order, as a serial decode would.
+  // The pictures are decoded straight into one block that holds them all and stays for as long as
+  // any of them. Fresh memory costs a page fault on first touch; on huge pages that is a few dozen
+  // faults for the whole block instead of one for every 4 KiB of it.
+  SharedMemory memory;
+  try {
+    memory = std::make_shared<PictureMemory>(kBuiltInPictures * kPictureBytes, hugePageSize);
+  } catch (const std::bad_alloc&) {
+    throw DecodeError("not enough memory for the built-in pictures");
+  }
+
+  // Each picture decodes on its own, so they decode side by side, one worker for each processor
+  // the process may run on, each taking the next picture not yet taken. The GUI thread builds the
+  // application meanwhile; it spends much of that time waiting for the display server, so it
+  // needs no processor of its own: on two processors two workers bring the title card sooner than
+  // one. Slot i still ends up holding Image<i + 1>, and a failure is reported for the first
+  // failing picture in that order, as a serial decode would.
   std::vector<QImage> images(kBuiltInPictures);
   std::vector<std::exception_ptr> failures(kBuiltInPictures);
   std::atomic<int> next = 0;
@@ -38,16 +92,15 @@ std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures() {
       const auto slot = static_cast<std::size_t>(i);
       try {
         const auto* bytes = reinterpret_cast<const unsigned char*>(data[slot].constData());
-        images[slot] =
-            DecodeJpeg({bytes, static_cast<std::size_t>(data[slot].size())}, names[slot]);
+        images[slot] = DecodeJpeg({bytes, static_cast<std::size_t>(data[slot].size())}, names[slot],
+                                  [&](QSize size) { return ImageInBlock(memory, slot, size); });
       } catch (...) {
         failures[slot] = std::current_exception();
       }
     }
   };
   {
-    const int workers =
-        std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, kBuiltInPictures);
+    const int workers = std::clamp(UsableProcessors(), 1, kBuiltInPictures);
     std::vector<std::jthread> helpers;
     for (int helper = 1; helper < workers; ++helper) {
       helpers.emplace_back(work);

@@ -88,7 +88,8 @@ class Decompressor {
 
 }  // namespace
 
-QImage DecodeJpeg(std::span<const unsigned char> data, const QString& name) {
+QImage DecodeJpeg(std::span<const unsigned char> data, const QString& name,
+                  const DecodeTarget& target) {
   Decompressor decoder;
   auto fail = [&](const std::string& why) {
     return DecodeError("cannot decode the built-in picture " + name.toStdString() + ": " + why);
@@ -96,16 +97,22 @@ QImage DecodeJpeg(std::span<const unsigned char> data, const QString& name) {
   if (!Start(decoder.info(), decoder.errors(), data)) {
     throw fail(decoder.errors().message);
   }
-  QImage image(static_cast<int>(decoder.info().output_width),
-               static_cast<int>(decoder.info().output_height), QImage::Format_RGB32);
-  if (image.isNull()) {
-    throw fail("not enough memory");
+  const QSize size(static_cast<int>(decoder.info().output_width),
+                   static_cast<int>(decoder.info().output_height));
+  QImage image = target(size);
+  if (image.size() != size || image.format() != QImage::Format_RGB32) {
+    throw fail("no room for " + std::to_string(size.width()) + " x " +
+               std::to_string(size.height()) + " pixels");
   }
   if (!ReadRows(decoder.info(), decoder.errors(), image.bits(),
                 static_cast<std::size_t>(image.bytesPerLine()))) {
     throw fail(decoder.errors().message);
   }
   return image;
+}
+
+QImage DecodeJpeg(std::span<const unsigned char> data, const QString& name) {
+  return DecodeJpeg(data, name, [](QSize size) { return QImage(size, QImage::Format_RGB32); });
 }
 
 }  // namespace karvelion::platform

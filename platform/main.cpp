@@ -11,7 +11,7 @@
 int main(int argc, char* argv[]) {
   using namespace karvelion::platform;
   // The pictures decode while the application connects to the display: neither needs the other.
-  auto loading = std::async(std::launch::async, LoadBuiltInPictures);
+  auto loading = std::async(std::launch::async, [] { return LoadBuiltInPictures(); });
 
   // The program takes no command line: Qt is handed the program's name alone, so that none of
   // its own options (a caption, a geometry, another platform) can change the window. Where to

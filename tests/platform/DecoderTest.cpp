@@ -3,10 +3,12 @@
 
 #include <QFile>
 #include <QImage>
+#include <cstdint>
 #include <vector>
 
 #include "BuiltInPictures.h"
 #include "PictureDecoder.h"
+#include "PictureMemory.h"
 
 namespace karvelion::platform {
 namespace {
@@ -23,12 +25,43 @@ QImage Decode(const QByteArray& data, const QString& name = "fixture") {
                     name);
 }
 
-TEST(DecoderTest, EveryBuiltInPictureDecodesOnceTo1024By600) {
-  const auto pictures = LoadBuiltInPictures();
-  ASSERT_EQ(pictures.size(), 21u);
-  for (const auto& picture : pictures) {
-    EXPECT_EQ(picture->image().size(), QSize(1024, 600));
-    EXPECT_EQ(picture->image().format(), QImage::Format_RGB32);
+// The built-in pictures lie in one block, picture after picture, each exactly once and as a plain
+// decode of its file gives it, whether the block is on huge pages, asked for them on a system that
+// may have none, or on ordinary pages. An image taken from them keeps the block alive.
+TEST(DecoderTest, BuiltInPicturesLieInOneBlockAsAPlainDecodeGivesThem) {
+  std::vector<QImage> plain;
+  for (int holder = 1; holder <= kBuiltInPictures; ++holder) {
+    plain.push_back(Decode(ReadFrame(holder)));
+  }
+  constexpr std::size_t kTwoMiB = std::size_t{2} << 20;
+  constexpr qsizetype kPictureBytes = qsizetype{1024} * 600 * 4;
+  const struct {
+    const char* what;
+    std::size_t hugePageSize;
+  } cases[] = {
+      {"the system's pages", PictureMemory::SystemHugePageSize()},
+      {"huge pages of 2 MiB asked for", kTwoMiB},
+      {"ordinary pages", 0},
+  };
+  for (const auto& blockOn : cases) {
+    SCOPED_TRACE(blockOn.what);
+    auto pictures = LoadBuiltInPictures(blockOn.hugePageSize);
+    ASSERT_EQ(pictures.size(), plain.size());
+    const uchar* block = pictures[0]->image().constBits();
+    if (blockOn.hugePageSize > 0) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % blockOn.hugePageSize, 0u);
+    }
+    for (std::size_t slot = 0; slot < pictures.size(); ++slot) {
+      const QImage& image = pictures[slot]->image();
+      EXPECT_EQ(image.constBits(), block + static_cast<qsizetype>(slot) * kPictureBytes)
+          << "Image" << slot + 1;
+      EXPECT_EQ(image.format(), QImage::Format_RGB32);
+      EXPECT_EQ(image.bytesPerLine(), 1024 * 4);
+      EXPECT_TRUE(image == plain[slot]) << "Image" << slot + 1;
+    }
+    const QImage titleCard = pictures[20]->image();
+    pictures.clear();
+    EXPECT_TRUE(titleCard == plain[20]);
   }
 }
 
@@ -51,6 +84,24 @@ TEST(DecoderTest, APictureThatCannotBeDecodedIsReportedByName) {
     try {
       Decode(fixture, "Image3");
       ADD_FAILURE() << "decoded " << fixture.size() << " bytes of a broken picture";
+    } catch (const DecodeError& error) {
+      EXPECT_NE(std::string(error.what()).find("Image3"), std::string::npos) << error.what();
+    }
+  }
+
+  // A good picture with no room to decode into, or with an image of another size or layout, which
+  // the rows would overrun, is reported the same way.
+  const std::vector<DecodeTarget> noRoom = {
+      [](QSize) { return QImage(); },
+      [](QSize) { return QImage(1024, 599, QImage::Format_RGB32); },
+      [](QSize) { return QImage(1024, 600, QImage::Format_RGB16); },
+  };
+  for (const DecodeTarget& target : noRoom) {
+    try {
+      DecodeJpeg({reinterpret_cast<const unsigned char*>(data.constData()),
+                  static_cast<std::size_t>(data.size())},
+                 "Image3", target);
+      ADD_FAILURE() << "decoded into an image that does not fit";
     } catch (const DecodeError& error) {
       EXPECT_NE(std::string(error.what()).find("Image3"), std::string::npos) << error.what();
     }
