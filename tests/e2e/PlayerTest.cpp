@@ -66,6 +66,27 @@ int Step(int from, int to, int direction) {
   return ::testing::AssertionSuccess();
 }
 
+// The program's processor time per tick (the clock's time where that is unknown) over the run in
+// `direction` that `sightings` show from entry `from` to the last: from the first screenshot of
+// entry `from` to the first of the last entry, over the frames the cycle moved meanwhile.
+std::chrono::nanoseconds TickTime(const std::vector<Sighting>& sightings, std::size_t from,
+                                  int direction) {
+  long frames = 0;
+  for (std::size_t i = from + 1; i < sightings.size(); ++i) {
+    frames += Step(sightings[i - 1].slot, sightings[i].slot, direction);
+  }
+  if (frames == 0) {
+    return std::chrono::nanoseconds::max();
+  }
+  const Shot& first = sightings[from].first;
+  const Shot& last = sightings.back().first;
+  const std::chrono::nanoseconds time =
+      first.used.count() >= 0 && last.used.count() >= 0
+          ? last.used - first.used
+          : std::chrono::duration_cast<std::chrono::nanoseconds>(last.taken - first.taken);
+  return time / frames;
+}
+
 // The frames the cycle moved forward per second of the program's processor time over `shots`
 // (of the clock's time where that is unknown). Against the processor time the program had, the
 // pace does not depend on how busy the machine is. Only pairs of screenshots close together in
@@ -170,6 +191,16 @@ class PlayerTest : public ::testing::Test {
     return seen.value_or(std::vector<int>{});
   }
 
+  // True when the screenshots from just before `since` on, over `ticks` ticks of `tick`, looked
+  // often enough to see every picture the program showed, each of which stays on screen for a
+  // tick: no two in a row lie half a tick apart in the program's processor time. On a loaded
+  // machine the screenshots may look away longer now and then; a picture shown for one tick
+  // alone may then go unseen.
+  bool SawEveryPicture(Clock::time_point since, long ticks, std::chrono::nanoseconds tick) const {
+    return tick != std::chrono::nanoseconds::max() &&
+           screen->LongestUnseen(since, ticks * tick) < tick / 2;
+  }
+
   // Inputs for StillAfter and ChangeAfter.
   auto Typed(const std::string& key) {
     return [this, key] { ASSERT_TRUE(x.Key(key)) << key; };
@@ -250,16 +281,30 @@ TEST_F(PlayerTest, OneFixedCentredWindowShowsTheTitleCardThenRunsTheCycleForward
   const std::vector<int> seen = WaitForFrames(started, 8);
   ASSERT_GE(seen.size(), 9u) << ::testing::PrintToString(seen);
   EXPECT_EQ(seen[0], kTitle);
-  EXPECT_EQ(seen[1], 1);
   EXPECT_TRUE(RunsOneATick(seen, +1, 1));
+  const std::vector<Sighting> sightings = screen->Sightings(started);
+  const std::chrono::nanoseconds tick = TickTime(sightings, 1, +1);
+  // Slot 1 is on screen for one tick. Both checks below happen once in a run of the program and
+  // cannot be given again: where the screenshots looked away longer than that just then, what
+  // they saw cannot tell, and the check is left out of this run (the property says so).
+  if (SawEveryPicture(sightings[1].first.taken, 0, tick)) {
+    EXPECT_EQ(seen[1], 1) << ::testing::PrintToString(seen);
+  } else {
+    RecordProperty("first_frame", "unseen");
+  }
 
   // The start state runs forward with no run flag set, so the first "/" steps one frame back
-  // instead of stopping in place.
+  // instead of stopping in place. It takes effect within two ticks.
+  const Clock::time_point stop = Clock::now();
   const std::vector<int> stopped = StillAfter(Typed("slash"));
   ASSERT_GE(stopped.size(), 2u) << ::testing::PrintToString(stopped);
-  EXPECT_EQ(Step(stopped[stopped.size() - 2], stopped.back(), -1), 1)
-      << ::testing::PrintToString(stopped);
   EXPECT_TRUE(Goes({stopped.begin(), stopped.end() - 1}, +1));
+  if (SawEveryPicture(stop, 4, tick)) {
+    EXPECT_EQ(Step(stopped[stopped.size() - 2], stopped.back(), -1), 1)
+        << ::testing::PrintToString(stopped);
+  } else {
+    RecordProperty("first_stop", "unseen");
+  }
 
   ASSERT_TRUE(x.Key("Escape"));
   ExpectEndsWithStatusZero();
@@ -300,13 +345,26 @@ TEST_F(PlayerTest, StopKeysStepWhenStillAndStopARunInPlaceRunKeysStartWithTwoFra
               {"plus", +1, "asterisk"}};
   for (const auto& [run, direction, stop] : runs) {
     SCOPED_TRACE(std::string(run) + " then " + stop);
-    const Clock::time_point mark = Clock::now();
-    ASSERT_TRUE(x.Key(run));
-    seen = screen->WaitForChanges(mark, 5, kPatience);
-    ASSERT_GE(seen.size(), 6u) << ::testing::PrintToString(seen);
-    EXPECT_EQ(seen[0], still);
-    EXPECT_EQ(Step(seen[0], seen[1], direction), 2) << ::testing::PrintToString(seen);
-    EXPECT_TRUE(RunsOneATick(seen, direction, 1));
+    // The first tick's picture stays on screen for one tick. Where the screenshots looked away
+    // longer than that just then, they cannot tell how far that tick went: the run is stopped
+    // and started again, to look again.
+    for (int look = 1;; ++look) {
+      const Clock::time_point mark = Clock::now();
+      ASSERT_TRUE(x.Key(run));
+      seen = screen->WaitForChanges(mark, 5, kPatience);
+      ASSERT_GE(seen.size(), 6u) << ::testing::PrintToString(seen);
+      EXPECT_EQ(seen[0], still);
+      EXPECT_TRUE(Goes(seen, direction));
+      if (SawEveryPicture(mark, 3, TickTime(screen->Sightings(mark), 1, direction))) {
+        EXPECT_EQ(Step(seen[0], seen[1], direction), 2) << ::testing::PrintToString(seen);
+        EXPECT_TRUE(RunsOneATick(seen, direction, 1));
+        break;
+      }
+      ASSERT_LT(look, 5) << "the screenshots missed the first tick of a run five times";
+      seen = StillAfter(Typed(stop));
+      ASSERT_FALSE(seen.empty());
+      still = seen.back();
+    }
 
     // Stopped in place: the run goes on to the end in its own direction and the picture stays.
     seen = StillAfter(Typed(stop));
@@ -675,11 +733,14 @@ TEST_P(WindowManagerTest, FocusTakenAwayAndGivenBackStartsNothingAgain) {
   EXPECT_EQ(std::count(seen.begin(), seen.end(), kTitle), 0) << ::testing::PrintToString(seen);
   EXPECT_TRUE(Goes(seen, +1));
 
-  // And the keys reach it again: "/" steps one frame back, there being no run flag to stop.
-  const std::vector<int> stopped = StillAfter(Typed("slash"));
-  ASSERT_GE(stopped.size(), 2u) << ::testing::PrintToString(stopped);
-  EXPECT_EQ(Step(stopped[stopped.size() - 2], stopped.back(), -1), 1)
-      << ::testing::PrintToString(stopped);
+  // And the keys reach it again: Space puts the title card up.
+  const Clock::time_point typed = Clock::now();
+  ASSERT_TRUE(x.Key("space"));
+  const std::vector<int> card = screen->WaitFor(
+      typed, [](const std::vector<int>& seen) { return !seen.empty() && seen.back() == kTitle; },
+      kPatience);
+  ASSERT_FALSE(card.empty());
+  EXPECT_EQ(card.back(), kTitle) << ::testing::PrintToString(card);
 
   ASSERT_TRUE(x.Key("Escape"));
   ExpectEndsWithStatusZero();

@@ -90,6 +90,30 @@ std::vector<int> Recorder::Seen(Clock::time_point since) const {
   return seen;
 }
 
+std::chrono::nanoseconds Recorder::LongestUnseen(Clock::time_point since,
+                                                 std::chrono::nanoseconds span) const {
+  const std::vector<Shot> shots = ShotsFrom(since);
+  if (shots.size() < 2) {
+    return std::chrono::nanoseconds::max();
+  }
+  const bool used = std::all_of(shots.begin(), shots.end(),
+                                [](const Shot& shot) { return shot.used.count() >= 0; });
+  // Where the program stood at a screenshot: its processor time, or else the clock's time.
+  const auto at = [used, &shots](std::size_t i) {
+    return used ? shots[i].used
+                : std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      shots[i].taken.time_since_epoch());
+  };
+  std::chrono::nanoseconds longest{};
+  for (std::size_t i = 1; i < shots.size(); ++i) {
+    longest = std::max(longest, at(i) - at(i - 1));
+    if (at(i) - at(0) > span) {
+      break;
+    }
+  }
+  return longest;
+}
+
 template <typename Done>
 bool Recorder::Wait(const Done& done, std::chrono::milliseconds timeout) const {
   const Clock::time_point deadline = Clock::now() + timeout;

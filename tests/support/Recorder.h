@@ -58,6 +58,14 @@ class Recorder {
   // Their slots: the picture on screen at `since`, then one entry per change of the picture.
   std::vector<int> Seen(Clock::time_point since) const;
 
+  // The longest stretch of the program's processor time (of the clock's time where that is
+  // unknown) between two screenshots in a row, from the last one before `since` on, until the
+  // program has had `span` more processor time than at that screenshot (and the first one after
+  // that). A picture the program kept on screen longer than this was seen; max() when there
+  // were not two screenshots yet.
+  std::chrono::nanoseconds LongestUnseen(Clock::time_point since,
+                                         std::chrono::nanoseconds span) const;
+
   // Waits until `done(Seen(since))` holds or `timeout` passes, then returns Seen(since).
   std::vector<int> WaitFor(Clock::time_point since,
                            const std::function<bool(const std::vector<int>&)>& done,

@@ -6,6 +6,7 @@
 #include <X11/extensions/XShm.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/ipc.h>
 #include <sys/resource.h>
 #include <sys/shm.h>
@@ -36,9 +37,7 @@ constexpr int kProgramNiceness = 5;
 
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const std::string& logFile, int niceness) {
-  const int log = logFile.empty() ? -1 : open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  // Everything the child needs is built before the fork: after it, in a program with threads,
-  // only calls that are safe between fork and exec.
+  // Everything the child needs is built before it starts.
   std::vector<char*> args;
   for (const std::string& arg : argv) {
     args.push_back(const_cast<char*>(arg.c_str()));
@@ -59,30 +58,30 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
     variables.push_back(const_cast<char*>(added.c_str()));
   }
   variables.push_back(nullptr);
-  pid_ = fork();
-  if (pid_ < 0) {
-    throw std::runtime_error("fork failed");
+
+  // The child is spawned, not forked: a fork would copy this process's page tables (tens of
+  // megabytes of pictures and screenshots) and hold up its other threads meanwhile, the recorder
+  // among them, just when the input the child gives is taking effect.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (!logFile.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
-  if (pid_ == 0) {
-    if (niceness != 0) {
-      // Best effort: where it is refused, the process runs at the usual priority.
-      errno = 0;
-      const int current = getpriority(PRIO_PROCESS, 0);
-      if (errno == 0) {
-        setpriority(PRIO_PROCESS, 0, current + niceness);
-      }
-    }
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    if (log >= 0) {
-      dup2(log, 1);
-      dup2(log, 2);
-    }
-    execvpe(args[0], args.data(), variables.data());
-    _exit(127);
+  const int failed = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), variables.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) {
+    throw std::runtime_error("cannot start " + argv.front() + ": " + std::strerror(failed));
   }
-  if (log >= 0) {
-    close(log);
+  if (niceness != 0) {
+    // Best effort: where it is refused, the process runs at the usual priority.
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0) {
+      setpriority(PRIO_PROCESS, static_cast<id_t>(pid_), current + niceness);
+    }
   }
 }
 
