@@ -89,8 +89,11 @@ std::chrono::nanoseconds TickTime(const std::vector<Sighting>& sightings, std::s
 
 // The frames the cycle moved forward per second of the program's processor time over `shots`
 // (of the clock's time where that is unknown). Against the processor time the program had, the
-// pace does not depend on how busy the machine is. Only pairs of screenshots close together in
-// that time count: further apart, the cycle may have gone round more often than they show.
+// pace does not depend on how busy the machine is. The processor time is read in steps of a few
+// milliseconds, so that screenshots a millisecond apart often read the same time while the
+// picture changed between them: frames and time are summed over a stretch, where the steps
+// cancel out. Pairs of screenshots far apart in that time, where the screenshots looked away and
+// the cycle may have gone round more often than they show, are left out.
 double FramesPerSecond(const std::vector<Shot>& shots) {
   const bool used = std::all_of(shots.begin(), shots.end(),
                                 [](const Shot& shot) { return shot.used.count() >= 0; });
@@ -106,10 +109,11 @@ double FramesPerSecond(const std::vector<Shot>& shots) {
   }
   const auto middle = sorted.begin() + static_cast<long>(sorted.size() / 2);
   std::nth_element(sorted.begin(), middle, sorted.end());
+  const Clock::duration longest = 4 * *middle;
   double frames = 0;
   Clock::duration time{};
   for (std::size_t i = 1; i < shots.size(); ++i) {
-    if (spans[i - 1].count() >= 0 && spans[i - 1] <= *middle) {
+    if (spans[i - 1].count() >= 0 && spans[i - 1] <= longest) {
       frames += Forward(shots[i - 1].slot, shots[i].slot);
       time += spans[i - 1];
     }
@@ -211,12 +215,13 @@ class PlayerTest : public ::testing::Test {
 
   // Gives `input`, then returns the frames per second of the program's processor time that the
   // cycle runs at over the `changes` changes of the picture that follow once the input is in
-  // force. The first change after the input may still end a tick begun at the pace before it,
-  // so the pace is taken from the second change on.
+  // force. The input has reached the X server when `input` returns; the first change after that
+  // may still end a tick begun at the pace before it, so the pace is taken from the second
+  // change on.
   template <typename Input>
   double PaceAfter(const Input& input, std::size_t changes) {
-    const Clock::time_point mark = Clock::now();
     input();
+    const Clock::time_point mark = Clock::now();
     screen->WaitForChanges(mark, changes + 2, kPatience);
     const std::vector<Sighting> seen = screen->Sightings(mark);
     if (seen.size() < changes + 3) {
