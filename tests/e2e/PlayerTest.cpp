@@ -27,6 +27,8 @@ namespace {
 constexpr auto kStill = 600ms;
 // How long to wait for what should happen within a few ticks, on a busy machine too.
 constexpr auto kPatience = 60s;
+// How many times to look again for a picture that stays on screen for one tick only.
+constexpr int kLooks = 10;
 
 // How far the cycle moved from `from` to `to` in `direction` (+1 forward, -1 backward): 0 to 19.
 int Step(int from, int to, int direction) {
@@ -353,6 +355,7 @@ TEST_F(PlayerTest, StopKeysStepWhenStillAndStopARunInPlaceRunKeysStartWithTwoFra
     // The first tick's picture stays on screen for one tick. Where the screenshots looked away
     // longer than that just then, they cannot tell how far that tick went: the run is stopped
     // and started again, to look again.
+    std::string looks;  // how long the screenshots looked away each time, against the tick
     for (int look = 1;; ++look) {
       const Clock::time_point mark = Clock::now();
       ASSERT_TRUE(x.Key(run));
@@ -360,12 +363,16 @@ TEST_F(PlayerTest, StopKeysStepWhenStillAndStopARunInPlaceRunKeysStartWithTwoFra
       ASSERT_GE(seen.size(), 6u) << ::testing::PrintToString(seen);
       EXPECT_EQ(seen[0], still);
       EXPECT_TRUE(Goes(seen, direction));
-      if (SawEveryPicture(mark, 3, TickTime(screen->Sightings(mark), 1, direction))) {
+      const std::chrono::nanoseconds tick = TickTime(screen->Sightings(mark), 1, direction);
+      if (SawEveryPicture(mark, 3, tick)) {
         EXPECT_EQ(Step(seen[0], seen[1], direction), 2) << ::testing::PrintToString(seen);
         EXPECT_TRUE(RunsOneATick(seen, direction, 1));
         break;
       }
-      ASSERT_LT(look, 5) << "the screenshots missed the first tick of a run five times";
+      looks += " " + std::to_string(screen->LongestUnseen(mark, 3 * tick) / 1ms) + " of " +
+               std::to_string(tick / 1ms) + " ms;";
+      ASSERT_LT(look, kLooks) << "the screenshots missed the first tick of a run " << kLooks
+                              << " times, looking away (longest, of a tick):" << looks;
       seen = StillAfter(Typed(stop));
       ASSERT_FALSE(seen.empty());
       still = seen.back();

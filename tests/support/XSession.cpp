@@ -31,7 +31,9 @@ namespace {
 // fails the call that caused it.
 int IgnoreXError(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
 
-constexpr int kProgramNiceness = 5;
+// The program under test yields to the tests, their screenshots and the X server wherever they
+// share a processor; its pace is counted in its own processor time, so it only runs slower.
+constexpr int kProgramNiceness = 10;
 
 }  // namespace
 
