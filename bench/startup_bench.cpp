@@ -8,7 +8,6 @@
 // start-up to the viewer's, and the player's extra resident memory over the viewer's to the size
 // of the 21 decoded pictures.
 #include <benchmark/benchmark.h>
-#include <sched.h>
 
 #include <QImage>
 #include <QRect>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BuiltInPictures.h"
 #include "Pictures.h"
 #include "XSession.h"
 
@@ -153,7 +153,8 @@ double Median(std::vector<double> values) {
 // Each iteration is one round: both programs started once, the order switching every round. A
 // first round, not counted, warms the caches of files and fonts.
 void BM_StartUp(benchmark::State& state) {
-  const QImage titleCard = karvelion::e2e::ReadPicture(QStringLiteral(KARVELION_TITLE_CARD));
+  const QImage titleCard =
+      karvelion::e2e::ReadPicture(QStringLiteral(KARVELION_FRAMES_DIR "/Image21.jpg"));
   const XServer server;
   for (const Program* program : {&kViewer, &kPlayer}) {
     if (!StartOnce(server, *program, titleCard)) {
@@ -209,15 +210,6 @@ void BM_StartUp(benchmark::State& state) {
 
 BENCHMARK(BM_StartUp)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The processors this run may use: fewer than the machine has when it is pinned to some.
-int UsableProcessors() {
-  cpu_set_t processors;
-  CPU_ZERO(&processors);
-  return sched_getaffinity(0, sizeof processors, &processors) == 0
-             ? CPU_COUNT(&processors)
-             : static_cast<int>(std::thread::hardware_concurrency());
-}
-
 // The two figures. On two processors or fewer the player's decoders share them with its GUI
 // thread and with the X server, so the start-up target is wider there.
 class StartUpReporter final : public karvelion::bench::FigureReporter {
@@ -231,7 +223,7 @@ class StartUpReporter final : public karvelion::bench::FigureReporter {
 
   void PrintFigures() override {
     if (startUp_) {
-      const bool few = UsableProcessors() <= 2;
+      const bool few = karvelion::platform::UsableProcessors() <= 2;
       PrintFigure("Start-up to title card / minimal viewer", *startUp_, 2,
                   few ? "at most 1.5 (2 processors)" : "at most 1.25",
                   *startUp_ <= (few ? 1.5 : 1.25));

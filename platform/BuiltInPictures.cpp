@@ -41,7 +41,8 @@ QImage ImageInBlock(const SharedMemory& memory, std::size_t slot, QSize size) {
   return image;
 }
 
-// The processors this process may run on: fewer than the machine has when it is pinned to some.
+}  // namespace
+
 int UsableProcessors() {
   cpu_set_t processors;
   CPU_ZERO(&processors);
@@ -50,8 +51,6 @@ int UsableProcessors() {
   }
   return static_cast<int>(std::thread::hardware_concurrency());
 }
-
-}  // namespace
 
 std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures(std::size_t hugePageSize) {
   // Each picture's JPEG data is found first, in order, on this thread. The resources are stored

@@ -17,6 +17,10 @@ inline constexpr int kBuiltInPictures = 21;
 inline constexpr int kBuiltInWidth = 1024;
 inline constexpr int kBuiltInHeight = 600;
 
+// The processors this process may run on: fewer than the machine has when it is pinned to some.
+// The built-in pictures decode on as many threads.
+int UsableProcessors();
+
 // Decodes every built-in picture once. Element i holds the picture of Image<i + 1>. The pixels of
 // all of them lie in one PictureMemory block, picture after picture in that order, with
 // `hugePageSize` as PictureMemory takes it (the system's by default, 0 for ordinary pages); each
