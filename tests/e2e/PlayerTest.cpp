@@ -80,13 +80,7 @@ std::chrono::nanoseconds TickTime(const std::vector<Sighting>& sightings, std::s
   if (frames == 0) {
     return std::chrono::nanoseconds::max();
   }
-  const Shot& first = sightings[from].first;
-  const Shot& last = sightings.back().first;
-  const std::chrono::nanoseconds time =
-      first.used.count() >= 0 && last.used.count() >= 0
-          ? last.used - first.used
-          : std::chrono::duration_cast<std::chrono::nanoseconds>(last.taken - first.taken);
-  return time / frames;
+  return Elapsed(sightings[from].first, sightings.back().first) / frames;
 }
 
 // The frames the cycle moved forward per second of the program's processor time over `shots`
@@ -97,23 +91,18 @@ std::chrono::nanoseconds TickTime(const std::vector<Sighting>& sightings, std::s
 // cancel out. Pairs of screenshots far apart in that time, where the screenshots looked away and
 // the cycle may have gone round more often than they show, are left out.
 double FramesPerSecond(const std::vector<Shot>& shots) {
-  const bool used = std::all_of(shots.begin(), shots.end(),
-                                [](const Shot& shot) { return shot.used.count() >= 0; });
-  std::vector<Clock::duration> spans;
-  for (std::size_t i = 1; i < shots.size(); ++i) {
-    spans.push_back(used ? shots[i].used - shots[i - 1].used : shots[i].taken - shots[i - 1].taken);
-  }
-  std::vector<Clock::duration> sorted;
+  const std::vector<std::chrono::nanoseconds> spans = Spans(shots);
+  std::vector<std::chrono::nanoseconds> sorted;
   std::copy_if(spans.begin(), spans.end(), std::back_inserter(sorted),
-               [](Clock::duration span) { return span.count() > 0; });
+               [](std::chrono::nanoseconds span) { return span.count() > 0; });
   if (sorted.empty()) {
     return 0;
   }
   const auto middle = sorted.begin() + static_cast<long>(sorted.size() / 2);
   std::nth_element(sorted.begin(), middle, sorted.end());
-  const Clock::duration longest = 4 * *middle;
+  const std::chrono::nanoseconds longest = 4 * *middle;
   double frames = 0;
-  Clock::duration time{};
+  std::chrono::nanoseconds time{};
   for (std::size_t i = 1; i < shots.size(); ++i) {
     if (spans[i - 1].count() >= 0 && spans[i - 1] <= longest) {
       frames += Forward(shots[i - 1].slot, shots[i].slot);
@@ -401,10 +390,7 @@ TEST_F(PlayerTest, SpaceShowsTheTitleCardWhileTheCycleGoesOnBehindIt) {
   const Shot& from = frames[1].first;
   const Shot& to = frames.back().first;
   const auto ticks = static_cast<long>(frames.size() - 2);
-  const std::chrono::nanoseconds tick =
-      from.used.count() >= 0 && to.used.count() >= 0
-          ? (to.used - from.used) / ticks
-          : std::chrono::duration_cast<std::chrono::nanoseconds>(to.taken - from.taken) / ticks;
+  const std::chrono::nanoseconds tick = Elapsed(from, to) / ticks;
 
   Clock::time_point mark = Clock::now();
   ASSERT_TRUE(x.Key("space"));

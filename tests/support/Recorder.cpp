@@ -4,11 +4,27 @@
 
 namespace karvelion::e2e {
 
-Clock::duration Sighting::Length() const {
-  if (first.used.count() >= 0 && last.used.count() >= 0) {
-    return std::chrono::duration_cast<Clock::duration>(last.used - first.used);
+std::chrono::nanoseconds Elapsed(const Shot& from, const Shot& to) {
+  if (from.used.count() >= 0 && to.used.count() >= 0) {
+    return to.used - from.used;
   }
-  return last.taken - first.taken;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(to.taken - from.taken);
+}
+
+std::vector<std::chrono::nanoseconds> Spans(const std::vector<Shot>& shots) {
+  const bool used = std::all_of(shots.begin(), shots.end(),
+                                [](const Shot& shot) { return shot.used.count() >= 0; });
+  std::vector<std::chrono::nanoseconds> spans;
+  for (std::size_t i = 1; i < shots.size(); ++i) {
+    spans.push_back(used ? Elapsed(shots[i - 1], shots[i])
+                         : std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               shots[i].taken - shots[i - 1].taken));
+  }
+  return spans;
+}
+
+Clock::duration Sighting::Length() const {
+  return std::chrono::duration_cast<Clock::duration>(Elapsed(first, last));
 }
 
 Recorder::Recorder(const std::string& display, Window window, const Pictures& pictures,
@@ -46,11 +62,15 @@ void Recorder::Watch(const std::string& display, Window window, pid_t program) {
   }
 }
 
+std::vector<Shot>::const_iterator Recorder::FirstFrom(Clock::time_point since) const {
+  return std::lower_bound(
+      shots_.begin(), shots_.end(), since,
+      [](const Shot& shot, Clock::time_point time) { return shot.taken < time; });
+}
+
 std::vector<Shot> Recorder::Shots(Clock::time_point since, Clock::time_point until) const {
   const std::lock_guard lock(mutex_);
-  const auto from =
-      std::lower_bound(shots_.begin(), shots_.end(), since,
-                       [](const Shot& shot, Clock::time_point time) { return shot.taken < time; });
+  const auto from = FirstFrom(since);
   const auto to =
       std::upper_bound(from, shots_.end(), until,
                        [](Clock::time_point time, const Shot& shot) { return time < shot.taken; });
@@ -59,9 +79,7 @@ std::vector<Shot> Recorder::Shots(Clock::time_point since, Clock::time_point unt
 
 std::vector<Shot> Recorder::ShotsFrom(Clock::time_point since) const {
   const std::lock_guard lock(mutex_);
-  auto from =
-      std::lower_bound(shots_.begin(), shots_.end(), since,
-                       [](const Shot& shot, Clock::time_point time) { return shot.taken < time; });
+  auto from = FirstFrom(since);
   // The last screenshot before `since` shows what was on screen at that moment: without it, a
   // picture replaced before the next screenshot would be missing from what was seen.
   if (from != shots_.begin()) {
@@ -92,22 +110,16 @@ std::vector<int> Recorder::Seen(Clock::time_point since) const {
 
 std::chrono::nanoseconds Recorder::LongestUnseen(Clock::time_point since,
                                                  std::chrono::nanoseconds span) const {
-  const std::vector<Shot> shots = ShotsFrom(since);
-  if (shots.size() < 2) {
+  const std::vector<std::chrono::nanoseconds> spans = Spans(ShotsFrom(since));
+  if (spans.empty()) {
     return std::chrono::nanoseconds::max();
   }
-  const bool used = std::all_of(shots.begin(), shots.end(),
-                                [](const Shot& shot) { return shot.used.count() >= 0; });
-  // Where the program stood at a screenshot: its processor time, or else the clock's time.
-  const auto at = [used, &shots](std::size_t i) {
-    return used ? shots[i].used
-                : std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      shots[i].taken.time_since_epoch());
-  };
   std::chrono::nanoseconds longest{};
-  for (std::size_t i = 1; i < shots.size(); ++i) {
-    longest = std::max(longest, at(i) - at(i - 1));
-    if (at(i) - at(0) > span) {
+  std::chrono::nanoseconds elapsed{};
+  for (const std::chrono::nanoseconds between : spans) {
+    longest = std::max(longest, between);
+    elapsed += between;
+    if (elapsed > span) {
       break;
     }
   }

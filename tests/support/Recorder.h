@@ -28,6 +28,13 @@ struct Shot {
   int slot;
 };
 
+// How long the program ran from screenshot `from` to screenshot `to`: its processor time, in
+// which it could change the picture; the clock's time where either screenshot lacks it.
+std::chrono::nanoseconds Elapsed(const Shot& from, const Shot& to);
+// The same from each screenshot of `shots` to the next, all in one measure: the processor time,
+// or the clock's time for every one where any screenshot lacks it, the two not being comparable.
+std::vector<std::chrono::nanoseconds> Spans(const std::vector<Shot>& shots);
+
 // A stretch of screenshots in a row that all showed the same slot.
 struct Sighting {
   int slot;
@@ -84,6 +91,8 @@ class Recorder {
   void Watch(const std::string& display, Window window, pid_t program);
   // The last screenshot before `since`, if any, and every one after it.
   std::vector<Shot> ShotsFrom(Clock::time_point since) const;
+  // The first screenshot started from `since` on, in shots_; the caller holds mutex_.
+  std::vector<Shot>::const_iterator FirstFrom(Clock::time_point since) const;
   template <typename Done>
   bool Wait(const Done& done, std::chrono::milliseconds timeout) const;
 
