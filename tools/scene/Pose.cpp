@@ -135,20 +135,22 @@ double segmentDistance(const Segment& a, const Segment& b) {
   return std::sqrt(dot(gap, gap));
 }
 
+namespace {
+
+// A rotor of the title card's machine: its blades leave the mast at x, `level` high.
+Rotor titleRotor(const TitleMachine& machine, double x, double level, double heading) {
+  return {
+      {x, level, 0}, heading, machine.bladeRoot, machine.bladeLength, radians(machine.bladeRise)};
+}
+
+}  // namespace
+
 Rotor TitleMachine::leftRotor(double shaftAngle) const {
-  return {{-hubX, leftLevel, 0},
-          leftRotorHeading(shaftAngle),
-          bladeRoot,
-          bladeLength,
-          radians(bladeRise)};
+  return titleRotor(*this, -hubX, leftLevel, leftRotorHeading(shaftAngle));
 }
 
 Rotor TitleMachine::rightRotor(double shaftAngle) const {
-  return {{hubX, rightLevel, 0},
-          rightRotorHeading(shaftAngle),
-          bladeRoot,
-          bladeLength,
-          radians(bladeRise)};
+  return titleRotor(*this, hubX, rightLevel, rightRotorHeading(shaftAngle));
 }
 
 Segment TitleMachine::mastAxis(double x) const {
