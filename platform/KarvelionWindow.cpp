@@ -11,11 +11,12 @@
 
 namespace karvelion::platform {
 
-KarvelionWindow::KarvelionWindow(std::vector<std::shared_ptr<const QtPicture>> holders)
+KarvelionWindow::KarvelionWindow(std::vector<std::shared_ptr<const QtPicture>> holders,
+                                 Karvelion::Count count)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       holders_(std::move(holders)),
-      presentation_(*this),
-      surface_(new PictureSurface(presentation_, this)) {
+      presentation_(*this, std::move(count)) {
+  surface_ = new PictureSurface(presentation_, this);
   setObjectName("Karvelion");
   setWindowTitle(QString::fromLatin1(kCaption));
   setFixedSize(kClientWidth, kClientHeight);
@@ -82,6 +83,9 @@ void KarvelionWindow::PumpEvents() {
   // The presentation runs inside the dispatch of a posted call, where a nested processEvents
   // alone would leave the events posted meanwhile (repaints among them) waiting: send them first.
   QCoreApplication::sendPostedEvents();
+  // Input that came before the presentation started runs at its first pump, before what came
+  // after, once the title card is painted.
+  surface_->TakeInput();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

@@ -15,7 +15,10 @@ namespace karvelion::platform {
 class KarvelionWindow final : public QWidget, private Platform {
  public:
   // `holders` are the decoded built-in pictures, element i carrying the picture of Image<i + 1>.
-  explicit KarvelionWindow(std::vector<std::shared_ptr<const QtPicture>> holders);
+  // `count` makes the presentation's counting passes: the program counts with CountTo; tests
+  // count without spending the passes.
+  explicit KarvelionWindow(std::vector<std::shared_ptr<const QtPicture>> holders,
+                           Karvelion::Count count = CountTo);
 
   PictureSurface& Picture1() { return *surface_; }
   Karvelion& presentation() { return presentation_; }
@@ -37,13 +40,14 @@ class KarvelionWindow final : public QWidget, private Platform {
   // frame, is centred on the screen.
   void CentreOnScreen(QSize outer);
 
-  // Before the surface: building it already sends this window events, which read them.
   bool activated_ = false;  // the first activation has started the presentation
   bool framed_ = false;     // centred again with the window manager's frame
 
   std::vector<std::shared_ptr<const QtPicture>> holders_;
   Karvelion presentation_;
-  PictureSurface* surface_;  // child widget, owned by this window
+  // Child widget, owned by this window. Built in the constructor's body, once every member above
+  // has its value: building it already sends this window events.
+  PictureSurface* surface_ = nullptr;
 };
 
 }  // namespace karvelion::platform

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
+#include <utility>
 
 #include "Karvelion.h"
 #include "WindowDesign.h"
@@ -46,6 +47,25 @@ void PictureSurface::SetPicture(std::shared_ptr<const QtPicture> picture) {
   update(contentsRect());
 }
 
+void PictureSurface::TakeInput() {
+  if (taking_) {
+    return;
+  }
+  taking_ = true;
+  // A handler may end the program: what it ran before stays run.
+  for (const Handler& handler : std::exchange(held_, {})) {
+    handler(presentation_);
+  }
+}
+
+void PictureSurface::Deliver(Handler handler) {
+  if (taking_) {
+    handler(presentation_);
+  } else {
+    held_.push_back(std::move(handler));
+  }
+}
+
 void PictureSurface::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect inner = contentsRect();
@@ -69,11 +89,12 @@ void PictureSurface::keyPressEvent(QKeyEvent* event) {
   // The commands follow the typed character. Esc is code 27 whatever text the platform gives it;
   // keys that type no character raise nothing.
   if (event->key() == Qt::Key_Escape) {
-    presentation_.OnKeyPress(kEscape);
+    Deliver([](Karvelion& presentation) { presentation.OnKeyPress(kEscape); });
     return;
   }
   for (const QChar character : event->text()) {
-    presentation_.OnKeyPress(static_cast<std::int16_t>(character.unicode()));
+    const auto code = static_cast<std::int16_t>(character.unicode());
+    Deliver([code](Karvelion& presentation) { presentation.OnKeyPress(code); });
   }
 }
 
@@ -88,8 +109,10 @@ void PictureSurface::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   const ScalePoint point = ToSurfaceScale(column, row);
-  presentation_.OnMouseMove(ButtonState(event->buttons()), ShiftState(event->modifiers()), point.x,
-                            point.y);
+  const int button = ButtonState(event->buttons());
+  const int shift = ShiftState(event->modifiers());
+  Deliver(
+      [=](Karvelion& presentation) { presentation.OnMouseMove(button, shift, point.x, point.y); });
 }
 
 void PictureSurface::mousePressEvent(QMouseEvent* event) {
@@ -105,7 +128,7 @@ void PictureSurface::mouseReleaseEvent(QMouseEvent* event) {
   }
   clickPending_ = false;
   if (rect().contains(event->position().toPoint())) {
-    presentation_.OnClick();
+    Deliver([](Karvelion& presentation) { presentation.OnClick(); });
   }
 }
 
@@ -116,7 +139,7 @@ void PictureSurface::mouseDoubleClickEvent(QMouseEvent* event) {
     return;
   }
   clickPending_ = false;
-  presentation_.OnDblClick();
+  Deliver([](Karvelion& presentation) { presentation.OnDblClick(); });
 }
 
 bool PictureSurface::focusNextPrevChild(bool /*next*/) {

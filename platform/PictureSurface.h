@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QFrame>
+#include <functional>
+#include <vector>
 
 #include "QtPicture.h"
 
@@ -20,6 +22,11 @@ class PictureSurface final : public QFrame {
   // The surface keeps a reference; the screen shows it from the next repaint on.
   void SetPicture(std::shared_ptr<const QtPicture> picture);
 
+  // Input reaches the handlers only once the presentation runs: until the first call of this,
+  // made at its first event pump, the surface holds what comes, in order. Runs what it held; from
+  // then on input goes to the handlers as it comes.
+  void TakeInput();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -30,9 +37,15 @@ class PictureSurface final : public QFrame {
   bool focusNextPrevChild(bool next) override;
 
  private:
+  using Handler = std::function<void(Karvelion&)>;
+  // Runs `handler` on the presentation, or holds it while input is not taken yet.
+  void Deliver(Handler handler);
+
   Karvelion& presentation_;
   std::shared_ptr<const QtPicture> picture_;
   bool clickPending_ = false;  // the primary button went down here and may make a click
+  bool taking_ = false;        // the presentation has started to take input
+  std::vector<Handler> held_;  // input that came before, in order
 };
 
 }  // namespace karvelion::platform

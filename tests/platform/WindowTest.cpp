@@ -2,40 +2,60 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "BuiltInPictures.h"
 #include "KarvelionWindow.h"
+#include "Process.h"
 #include "WindowDesign.h"
 
 namespace karvelion::platform {
 namespace {
 
+// Input as the platform delivers it to the surface.
+void Move(PictureSurface& surface, QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
+  QMouseEvent event(QEvent::MouseMove, at, surface.mapToGlobal(at), Qt::NoButton, buttons,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&surface, &event);
+}
+
+void Button(PictureSurface& surface, QEvent::Type type, QPoint at) {
+  QMouseEvent event(type, at, surface.mapToGlobal(at), Qt::LeftButton,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&surface, &event);
+}
+
+void Click(PictureSurface& surface, QPoint at) {
+  Button(surface, QEvent::MouseButtonPress, at);
+  Button(surface, QEvent::MouseButtonRelease, at);
+}
+
+void Type(PictureSurface& surface, int key, const QString& text, bool autoRepeat = false) {
+  QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text, autoRepeat);
+  QApplication::sendEvent(&surface, &event);
+}
+
+// A window whose presentation takes input, as from its first event pump on, without running it.
 class WindowTest : public ::testing::Test {
  protected:
-  WindowTest() : window(LoadBuiltInPictures()) {}
+  WindowTest() : window(LoadBuiltInPictures()) { window.Picture1().TakeInput(); }
 
   Karvelion& state() { return window.presentation(); }
 
   void Move(QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
-    QMouseEvent event(QEvent::MouseMove, at, window.Picture1().mapToGlobal(at), Qt::NoButton,
-                      buttons, Qt::NoModifier);
-    QApplication::sendEvent(&window.Picture1(), &event);
+    platform::Move(window.Picture1(), at, buttons);
   }
-
-  void Button(QEvent::Type type, QPoint at) {
-    QMouseEvent event(type, at, window.Picture1().mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&window.Picture1(), &event);
-  }
-
+  void Button(QEvent::Type type, QPoint at) { platform::Button(window.Picture1(), type, at); }
   void Type(int key, const QString& text, bool autoRepeat = false) {
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text, autoRepeat);
-    QApplication::sendEvent(&window.Picture1(), &event);
+    platform::Type(window.Picture1(), key, text, autoRepeat);
   }
 
   KarvelionWindow window;
@@ -134,20 +154,20 @@ TEST_F(WindowTest, AKeyHeldDownDeliversEveryRepeat) {
   }
 }
 
-// Says on stderr, when the window hides, in which mouse mode the presentation stands: the pre-end
-// call hides the window just before the program ends.
-class ModeAtTheEnd : public QObject {
+// Runs `report` when the window hides: the pre-end call hides it just before the program ends, so
+// `report` sees the presentation as the last handler left it.
+class AtTheEnd : public QObject {
  public:
-  explicit ModeAtTheEnd(Karvelion& presentation) : presentation_(presentation) {}
+  explicit AtTheEnd(std::function<void()> report) : report_(std::move(report)) {}
   bool eventFilter(QObject* /*watched*/, QEvent* event) override {
     if (event->type() == QEvent::Hide) {
-      std::fprintf(stderr, "mouse mode at the end: %d\n", presentation_.nm);
+      report_();
     }
     return false;
   }
 
  private:
-  Karvelion& presentation_;
+  std::function<void()> report_;
 };
 
 TEST_F(WindowTest, ADoubleClickGivesOneClickAndThenEndsTheProgram) {
@@ -155,7 +175,7 @@ TEST_F(WindowTest, ADoubleClickGivesOneClickAndThenEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto doubleClick = [this] {
     window.show();
-    ModeAtTheEnd watch(state());
+    AtTheEnd watch([this] { std::fprintf(stderr, "mouse mode at the end: %d\n", state().nm); });
     window.installEventFilter(&watch);
     // What the platform delivers for a double click: press, release, double click, release.
     Button(QEvent::MouseButtonPress, {50, 50});
@@ -165,6 +185,104 @@ TEST_F(WindowTest, ADoubleClickGivesOneClickAndThenEndsTheProgram) {
   };
   // One click switched to scrub mode; a second would have switched back.
   EXPECT_EXIT(doubleClick(), ::testing::ExitedWithCode(0), "mouse mode at the end: 1\n");
+}
+
+// Counts the activations and deactivations a window is given.
+class Activations : public QObject {
+ public:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    activated += event->type() == QEvent::WindowActivate ? 1 : 0;
+    deactivated += event->type() == QEvent::WindowDeactivate ? 1 : 0;
+    return false;
+  }
+  int activated = 0;
+  int deactivated = 0;
+};
+
+// Runs the event loop until the presentation, started by the window's activation, ends the
+// program; says so and ends with status 2 when it has not within ten seconds.
+[[noreturn]] void RunUntilTheProgramEnds() {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 10'000) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  std::fprintf(stderr, "the program did not end\n");
+  EndProcess(2);
+}
+
+// The presentation running in the window as in the program: each test runs it in a process of
+// its own, since it ends only with the program. Its counts make no passes.
+TEST(RunningWindowTest, InputGivenBeforeThePresentationStartsRunsAtItsFirstPumpInOrder) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto run = [] {
+    KarvelionWindow window(LoadBuiltInPictures(), [](double /*end*/) {});
+    const Karvelion& presentation = window.presentation();
+    AtTheEnd report([&] {
+      const auto filled = std::count_if(presentation.frames.begin(), presentation.frames.end(),
+                                        [](const PictureRef& slot) { return slot != nullptr; });
+      std::fprintf(stderr, "slots filled: %ld, n1: %d, mouse mode: %d\n", static_cast<long>(filled),
+                   presentation.n1, presentation.nm);
+    });
+    window.installEventFilter(&report);
+    window.show();
+    // As the window appears, before its activation starts the presentation: "+", a click, which
+    // saves the command that "+" gave, and Esc.
+    PictureSurface& surface = window.Picture1();
+    Type(surface, Qt::Key_Plus, "+");
+    Click(surface, {50, 50});
+    Type(surface, Qt::Key_Escape, "\x1b");
+    window.activateWindow();
+    RunUntilTheProgramEnds();
+  };
+  // Handled at the first pump, after the title card and slot 0: the slots after it stay empty.
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "slots filled: 2, n1: 3, mouse mode: 1\n");
+}
+
+TEST(RunningWindowTest, ASecondActivationStartsNothingAgain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto run = [] {
+    QWidget other;
+    KarvelionWindow* shown = nullptr;
+    Activations activations;
+    int pauses = 0;
+    bool pausing = false;
+    int ticks = 0;
+    // The counts of the opening pause tell each start of the presentation; the ticks' counts give
+    // the moments at which another window takes the focus and gives it back.
+    const auto count = [&](double end) {
+      if (end == kPauseInnerPasses - 1) {
+        pauses += pausing ? 0 : 1;
+        pausing = true;
+        return;
+      }
+      pausing = false;
+      switch (++ticks) {
+        case 2:
+          other.show();
+          other.activateWindow();
+          break;
+        case 4:
+          shown->activateWindow();
+          break;
+        case 8:
+          std::fprintf(stderr, "activated %d times, deactivated %d times, opening pauses: %d\n",
+                       activations.activated, activations.deactivated, pauses);
+          EndProcess(0);
+        default:
+          break;
+      }
+    };
+    KarvelionWindow window(LoadBuiltInPictures(), count);
+    shown = &window;
+    window.installEventFilter(&activations);
+    window.show();
+    window.activateWindow();
+    RunUntilTheProgramEnds();
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0),
+              "activated 2 times, deactivated 1 times, opening pauses: 1\n");
 }
 
 }  // namespace
