@@ -714,15 +714,24 @@ TEST_P(WindowManagerTest, CentresTheWindowFrameIncludedAtItsFixedSize) {
 TEST_P(WindowManagerTest, FocusTakenAwayAndGivenBackStartsNothingAgain) {
   ASSERT_NO_FATAL_FAILURE(Start());
   WaitForFrames(started, 3);
-  const Clock::time_point mark = Clock::now();
 
-  // Another window takes the focus, clear of the program's window, then gives it back: the
-  // program's window is activated a second time.
+  // The program takes its window's activation and the loss of it as the keyboard focus of the
+  // surface coming and going, and repaints the whole surface, border and all, each time. A tick
+  // repaints only the picture inside the border: a drawing that reaches the window's top-left
+  // pixel shows that the program took the change.
+  DrawingWatch drawn(x.display(), window);
+  const auto wholeSurface = [](QRect area) { return area.contains(0, 0); };
+
+  // Another window takes the focus, clear of the program's window, long enough for the program
+  // to take its window as no longer active; then gives it back.
   const Window other = x.x().OpenWindow(QRect(0, 0, 100, 100), "another window");
   ASSERT_TRUE(x.Activate(other));
   EXPECT_EQ(x.x().FocusedWindow(), other);
+  ASSERT_TRUE(drawn.WaitFor(wholeSurface, kPatience)) << "the program never lost the focus";
+  const Clock::time_point mark = Clock::now();
   ASSERT_TRUE(x.Activate(window));
   EXPECT_EQ(x.x().FocusedWindow(), window);
+  ASSERT_TRUE(drawn.WaitFor(wholeSurface, kPatience)) << "the activation never reached the program";
 
   // A presentation started again would put the title card up through a new opening pause; the
   // cycle instead goes on as it was.

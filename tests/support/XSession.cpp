@@ -4,7 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xdamage.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ipc.h>
@@ -459,6 +461,55 @@ Window XConnection::FocusedWindow() const {
 QSize XConnection::ScreenSize() const {
   return {DisplayWidth(display_, DefaultScreen(display_)),
           DisplayHeight(display_, DefaultScreen(display_))};
+}
+
+DrawingWatch::DrawingWatch(const std::string& display, Window window) {
+  XSetErrorHandler(IgnoreXError);
+  display_ = XOpenDisplay(display.c_str());
+  if (display_ == nullptr) {
+    throw std::runtime_error("cannot connect to the X server on " + display);
+  }
+  int errorBase = 0;
+  if (!XDamageQueryExtension(display_, &eventBase_, &errorBase)) {
+    XCloseDisplay(display_);
+    throw std::runtime_error("the X server on " + display + " has no DAMAGE extension");
+  }
+  damage_ = XDamageCreate(display_, window, XDamageReportRawRectangles);
+  // The server reports the whole window at once, as it stands: nothing drawn yet.
+  XSync(display_, False);
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+  }
+}
+
+DrawingWatch::~DrawingWatch() {
+  XDamageDestroy(display_, damage_);
+  XCloseDisplay(display_);
+}
+
+bool DrawingWatch::WaitFor(const std::function<bool(QRect)>& wanted,
+                           std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == eventBase_ + XDamageNotify) {
+        const auto& drawn = reinterpret_cast<const XDamageNotifyEvent&>(event).area;
+        if (wanted(QRect(drawn.x, drawn.y, drawn.width, drawn.height))) {
+          return true;
+        }
+      }
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      return false;
+    }
+    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(std::min<long>(left.count(), 100)));
+  }
 }
 
 XServer::XServer(int width, int height) {

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QSize>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,26 @@ class XConnection {
 
   _XDisplay* display_ = nullptr;
   mutable std::unique_ptr<SharedImage> shared_;
+};
+
+// The areas of a window that are drawn, as the X server reports them (its DAMAGE extension), from
+// the moment the watch starts: each drawing into the window, by its client or by the server, is
+// one rectangle in window coordinates. Through a connection of its own.
+class DrawingWatch {
+ public:
+  DrawingWatch(const std::string& display, Window window);
+  ~DrawingWatch();
+  DrawingWatch(const DrawingWatch&) = delete;
+  DrawingWatch& operator=(const DrawingWatch&) = delete;
+
+  // Waits until an area is drawn for which `wanted` holds, taking the areas drawn since the last
+  // call; false when none is within `timeout`.
+  bool WaitFor(const std::function<bool(QRect)>& wanted, std::chrono::milliseconds timeout);
+
+ private:
+  _XDisplay* display_ = nullptr;
+  unsigned long damage_ = 0;
+  int eventBase_ = 0;
 };
 
 // Xvfb on a display number of its own choosing, with one 24-bit screen.
