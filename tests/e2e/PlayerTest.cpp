@@ -196,6 +196,17 @@ class PlayerTest : public ::testing::Test {
            screen->LongestUnseen(since, ticks * tick) < tick / 2;
   }
 
+  // Waits until the program is in its opening pause: the title card is on screen, and the program
+  // has had the processor long enough to be past the loading of the frames, which takes a few
+  // milliseconds, while the pause takes fifty million counting passes, over a second.
+  void WaitForTheOpeningPause() {
+    const std::vector<int> seen = screen->WaitFor(
+        started, [](const std::vector<int>& seen) { return !seen.empty(); }, kPatience);
+    ASSERT_EQ(seen, std::vector<int>{kTitle});
+    RunFor(100ms);
+    ASSERT_EQ(screen->Seen(started), std::vector<int>{kTitle}) << "the opening pause was over";
+  }
+
   // Inputs for StillAfter and ChangeAfter.
   auto Typed(const std::string& key) {
     return [this, key] { ASSERT_TRUE(x.Key(key)) << key; };
@@ -551,18 +562,36 @@ TEST_F(PlayerTest, ClickEntersScrubModeWhereMovesStepAndASecondClickResumesTheSa
   ExpectEndsWithStatusZero();
 }
 
-// Input given during the opening pause waits for the first tick, and then ends the program.
+// Input given during the opening pause waits for the pump at the end of the first tick, so it
+// takes effect from the second tick on. Input that ran during the pause would be overwritten by
+// the start of playback: "-" would leave the cycle running forward.
+TEST_F(PlayerTest, InputGivenDuringTheOpeningPauseTakesEffectFromTheSecondTick) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(WaitForTheOpeningPause());
+  ASSERT_TRUE(x.Key("minus"));
+
+  // The title card, slot 1 for the first tick (unless the screenshots looked away just then),
+  // then the cycle running back from it: two frames on the second tick, then one a tick.
+  const std::vector<int> seen = WaitForFrames(started, 6);
+  ASSERT_GE(seen.size(), 7u) << ::testing::PrintToString(seen);
+  EXPECT_EQ(seen[0], kTitle);
+  EXPECT_LE(Step(1, seen[1], -1), 2) << ::testing::PrintToString(seen);
+  EXPECT_TRUE(Goes(seen, -1, 1));
+
+  ASSERT_TRUE(x.Key("Escape"));
+  ExpectEndsWithStatusZero();
+}
+
+// Esc or a double click given during the opening pause waits likewise, then ends the program.
 class QuitDuringTheOpeningPauseTest : public PlayerTest,
                                       public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(QuitDuringTheOpeningPauseTest, EndsWithStatusZero) {
+TEST_P(QuitDuringTheOpeningPauseTest, EndsWithStatusZeroHavingShownNoFrameButTheFirst) {
   const std::string how = GetParam();
   // The pointer rests where the window opens, over the surface, so a click needs no move.
   const QPoint centre = Centred() + QPoint(509, 301);
   ASSERT_NO_FATAL_FAILURE(Start(centre));
-  std::vector<int> seen = screen->WaitFor(
-      started, [](const std::vector<int>& seen) { return !seen.empty(); }, kPatience);
-  ASSERT_EQ(seen, std::vector<int>{kTitle});
+  ASSERT_NO_FATAL_FAILURE(WaitForTheOpeningPause());
 
   if (how == "Escape") {
     ASSERT_TRUE(x.Key("Escape"));
@@ -570,8 +599,9 @@ TEST_P(QuitDuringTheOpeningPauseTest, EndsWithStatusZero) {
     ASSERT_TRUE(x.DoubleClick());
   }
   ExpectEndsWithStatusZero();
-  // Nothing after the first tick's frame was ever shown.
-  seen = screen->Seen(started);
+  // The first tick's frame, slot 1, is on screen for one tick before the pump that ends the
+  // program; the screenshots may miss it.
+  const std::vector<int> seen = screen->Seen(started);
   EXPECT_TRUE(seen == std::vector<int>({kTitle}) || seen == std::vector<int>({kTitle, 1}))
       << ::testing::PrintToString(seen);
 }
