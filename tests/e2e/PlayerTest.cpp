@@ -457,21 +457,31 @@ TEST_F(SpeedModeTest, PointerInSpeedModeSetsThePaceFastestAtTheTopLeft) {
       << "bottom-right " << bottomRight << "/s, start " << start << "/s";
 
   // Dragged with the button held, the pointer goes on setting the pace by the same rule. In the
-  // screen's bottom-right corner X * 30 * Y is about 333,000; on the same row at an eighth of
-  // the way there from the inner area's left edge it is about 41,600. Eight times the count
-  // makes the cycle run at least two and a half times slower, on a slow machine and under the
-  // sanitizers too; a pace that stopped following the pointer would run both alike.
+  // screen's bottom-right corner X * 30 * Y is about 333,000. An eighth of the way there from the
+  // inner area's top-left corner, on the same row (X an eighth) or in the same column (Y an
+  // eighth), it is about 41,600. Eight times the count makes the cycle run at least two and a half
+  // times slower, on a slow machine and under the sanitizers too; a pace that stopped following
+  // the pointer's position across, or down, would run the corner and one of the two alike.
   const QSize size = x.x().ScreenSize();
   const QPoint corner(size.width() - 1, size.height() - 1);
-  const QPoint eighth(Inner(0, 0).x() + (corner.x() - Inner(0, 0).x()) / 8, corner.y());
+  const QPoint origin = Inner(0, 0);
+  const struct {
+    const char* name;
+    QPoint at;
+  } eighths[] = {
+      {"row", {origin.x() + (corner.x() - origin.x()) / 8, corner.y()}},
+      {"column", {corner.x(), origin.y() + (corner.y() - origin.y()) / 8}},
+  };
   ASSERT_TRUE(x.MoveTo(Inner(500, 300)));
   ASSERT_TRUE(x.Press());
   double far = 0;
-  double near = 0;
-  // In turn, so that a change of the machine's load touches both alike.
+  double near[std::size(eighths)] = {};
+  // In turn, so that a change of the machine's load touches all alike.
   for (int round = 0; round < 3; ++round) {
     far += PaceAfter(MovedTo(corner), 20) / 3;
-    near += PaceAfter(MovedTo(eighth), 40) / 3;
+    for (std::size_t i = 0; i < std::size(eighths); ++i) {
+      near[i] += PaceAfter(MovedTo(eighths[i].at), 40) / 3;
+    }
   }
   // Let go far from the surface: no click.
   ASSERT_TRUE(x.Release());
@@ -479,9 +489,12 @@ TEST_F(SpeedModeTest, PointerInSpeedModeSetsThePaceFastestAtTheTopLeft) {
   RecordProperty("frames_per_second_top_left", std::to_string(topLeft));
   RecordProperty("frames_per_second_bottom_right", std::to_string(bottomRight));
   RecordProperty("frames_per_second_far", std::to_string(far));
-  RecordProperty("frames_per_second_near", std::to_string(near));
-  EXPECT_GT(near, 2.5 * far) << "an eighth of the count: " << near << "/s, the whole: " << far
-                             << "/s";
+  for (std::size_t i = 0; i < std::size(eighths); ++i) {
+    RecordProperty(std::string("frames_per_second_near_") + eighths[i].name,
+                   std::to_string(near[i]));
+    EXPECT_GT(near[i], 2.5 * far) << "an eighth of the count along the " << eighths[i].name << ": "
+                                  << near[i] << "/s, the whole: " << far << "/s";
+  }
 
   ASSERT_TRUE(x.Key("Escape"));
   ExpectEndsWithStatusZero();
