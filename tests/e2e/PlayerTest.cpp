@@ -30,11 +30,6 @@ constexpr auto kPatience = 60s;
 // How many times to look again for a picture that stays on screen for one tick only.
 constexpr int kLooks = 10;
 
-// How far the cycle moved from `from` to `to` in `direction` (+1 forward, -1 backward): 0 to 19.
-int Step(int from, int to, int direction) {
-  return direction > 0 ? Forward(from, to) : Forward(to, from);
-}
-
 // Every change in `seen`, from entry `from` on, goes 1 to 9 frames in `direction`. Screenshots
 // may miss frames on a busy machine, but never show one the cycle has not reached, so a move
 // the other way shows as a step of 11 to 19.
@@ -68,50 +63,6 @@ int Step(int from, int to, int direction) {
   return ::testing::AssertionSuccess();
 }
 
-// The program's processor time per tick (the clock's time where that is unknown) over the run in
-// `direction` that `sightings` show from entry `from` to the last: from the first screenshot of
-// entry `from` to the first of the last entry, over the frames the cycle moved meanwhile.
-std::chrono::nanoseconds TickTime(const std::vector<Sighting>& sightings, std::size_t from,
-                                  int direction) {
-  long frames = 0;
-  for (std::size_t i = from + 1; i < sightings.size(); ++i) {
-    frames += Step(sightings[i - 1].slot, sightings[i].slot, direction);
-  }
-  if (frames == 0) {
-    return std::chrono::nanoseconds::max();
-  }
-  return Elapsed(sightings[from].first, sightings.back().first) / frames;
-}
-
-// The frames the cycle moved forward per second of the program's processor time over `shots`
-// (of the clock's time where that is unknown). Against the processor time the program had, the
-// pace does not depend on how busy the machine is. The processor time is read in steps of a few
-// milliseconds, so that screenshots a millisecond apart often read the same time while the
-// picture changed between them: frames and time are summed over a stretch, where the steps
-// cancel out. Pairs of screenshots far apart in that time, where the screenshots looked away and
-// the cycle may have gone round more often than they show, are left out.
-double FramesPerSecond(const std::vector<Shot>& shots) {
-  const std::vector<std::chrono::nanoseconds> spans = Spans(shots);
-  std::vector<std::chrono::nanoseconds> sorted;
-  std::copy_if(spans.begin(), spans.end(), std::back_inserter(sorted),
-               [](std::chrono::nanoseconds span) { return span.count() > 0; });
-  if (sorted.empty()) {
-    return 0;
-  }
-  const auto middle = sorted.begin() + static_cast<long>(sorted.size() / 2);
-  std::nth_element(sorted.begin(), middle, sorted.end());
-  const std::chrono::nanoseconds longest = 4 * *middle;
-  double frames = 0;
-  std::chrono::nanoseconds time{};
-  for (std::size_t i = 1; i < shots.size(); ++i) {
-    if (spans[i - 1].count() >= 0 && spans[i - 1] <= longest) {
-      frames += Forward(shots[i - 1].slot, shots[i].slot);
-      time += spans[i - 1];
-    }
-  }
-  return time.count() > 0 ? frames / std::chrono::duration<double>(time).count() : 0;
-}
-
 class PlayerTest : public ::testing::Test {
  protected:
   // The program on a private X server whose screen is `screen` pixels large.
@@ -122,6 +73,7 @@ class PlayerTest : public ::testing::Test {
   // handed to it on its command line.
   void Start(std::optional<QPoint> pointer = std::nullopt,
              const std::vector<std::string>& args = {}) {
+    screen.reset();  // a recorder of an earlier start watches a window that is gone
     ASSERT_TRUE(x.MoveTo(pointer.value_or(QPoint(0, 0))));
     started = Clock::now();
     program = x.Launch(KARVELION_BINARY, LogFile("karvelion"), args);
@@ -186,14 +138,14 @@ class PlayerTest : public ::testing::Test {
     return seen.value_or(std::vector<int>{});
   }
 
-  // True when the screenshots from just before `since` on, over `ticks` ticks of `tick`, looked
-  // often enough to see every picture the program showed, each of which stays on screen for a
-  // tick: no two in a row lie half a tick apart in the program's processor time. On a loaded
-  // machine the screenshots may look away longer now and then; a picture shown for one tick
-  // alone may then go unseen.
-  bool SawEveryPicture(Clock::time_point since, long ticks, std::chrono::nanoseconds tick) const {
-    return tick != std::chrono::nanoseconds::max() &&
-           screen->LongestUnseen(since, ticks * tick) < tick / 2;
+  // The longest the screenshots looked away (see LongestUnseen) from just before `since` on, over
+  // `ticks` ticks of `tick`; max() where the cycle did not move, and so has no tick. On a loaded
+  // machine the screenshots may look away longer now and then, and a picture shown for one tick
+  // alone may go unseen: SawEveryPicture tells.
+  std::chrono::nanoseconds Unseen(Clock::time_point since, long ticks,
+                                  std::chrono::nanoseconds tick) const {
+    return tick == std::chrono::nanoseconds::max() ? tick
+                                                   : screen->LongestUnseen(since, ticks * tick);
   }
 
   // Waits until the program is in its opening pause: the title card is on screen, and the program
@@ -205,6 +157,11 @@ class PlayerTest : public ::testing::Test {
     ASSERT_EQ(seen, std::vector<int>{kTitle});
     RunFor(100ms);
     ASSERT_EQ(screen->Seen(started), std::vector<int>{kTitle}) << "the opening pause was over";
+  }
+
+  // How long the screenshots looked away, against the tick, for a failure's message.
+  static std::string Looked(std::chrono::nanoseconds unseen, std::chrono::nanoseconds tick) {
+    return " " + std::to_string(unseen / 1ms) + " of " + std::to_string(tick / 1ms) + " ms;";
   }
 
   // Inputs for StillAfter and ChangeAfter.
@@ -236,13 +193,14 @@ class PlayerTest : public ::testing::Test {
   // Waits until the program has had `time` more of the processor (or, where that cannot be
   // read, until that much time has passed).
   void RunFor(std::chrono::nanoseconds time) {
-    const std::chrono::nanoseconds from = ProcessorTimeUsed(program->pid());
+    const ProcessorClock used(program->pid());
+    const std::chrono::nanoseconds from = used.Used();
     const Clock::time_point deadline = Clock::now() + kPatience;
     if (from.count() < 0 || time.count() <= 0) {
       std::this_thread::sleep_for(std::max(time, std::chrono::nanoseconds(0)));
       return;
     }
-    while (ProcessorTimeUsed(program->pid()) - from < time && Clock::now() < deadline) {
+    while (used.Used() - from < time && Clock::now() < deadline) {
       std::this_thread::sleep_for(5ms);
     }
   }
@@ -283,38 +241,64 @@ TEST_F(PlayerTest, OneFixedCentredWindowShowsTheTitleCardThenRunsTheCycleForward
     EXPECT_FALSE(offered) << "function 0x" << std::hex << function << " in 0x" << functions;
   }
 
-  // The title card through the loading and the opening pause, then the cycle from slot 1 on,
-  // one frame forward at a time.
-  const std::vector<int> seen = WaitForFrames(started, 8);
-  ASSERT_GE(seen.size(), 9u) << ::testing::PrintToString(seen);
-  EXPECT_EQ(seen[0], kTitle);
-  EXPECT_TRUE(RunsOneATick(seen, +1, 1));
-  const std::vector<Sighting> sightings = screen->Sightings(started);
-  const std::chrono::nanoseconds tick = TickTime(sightings, 1, +1);
-  // Slot 1 is on screen for one tick. Both checks below happen once in a run of the program and
-  // cannot be given again: where the screenshots looked away longer than that just then, what
-  // they saw cannot tell, and the check is left out of this run (the property says so).
-  if (SawEveryPicture(sightings[1].first.taken, 0, tick)) {
-    EXPECT_EQ(seen[1], 1) << ::testing::PrintToString(seen);
-  } else {
-    RecordProperty("first_frame", "unseen");
-  }
+  // Two checks look at a picture that stays on screen for one tick, once in a run of the
+  // program. Where the screenshots looked away for half a tick or more just then, they cannot
+  // tell: the program is started again, to look again.
+  std::string frameLooks;  // how long the screenshots looked away each time, against the tick
+  std::string stopLooks;
+  int frameLooked = 0;  // the look that made the check, 0 until one did
+  int stopLooked = 0;
+  for (int look = 1;; ++look) {
+    if (look > 1) {
+      ASSERT_NO_FATAL_FAILURE(Start());
+    }
+    // The title card through the loading and the opening pause, then the cycle from slot 1 on,
+    // one frame forward at a time.
+    const std::vector<int> seen = WaitForFrames(started, 8);
+    ASSERT_GE(seen.size(), 9u) << ::testing::PrintToString(seen);
+    EXPECT_EQ(seen[0], kTitle);
+    EXPECT_TRUE(RunsOneATick(seen, +1, 1));
+    const std::vector<Sighting> sightings = screen->Sightings(started);
+    const std::chrono::nanoseconds tick = TickTime(sightings, 1, +1);
+    // The first tick shows slot 1, not slot 0.
+    if (frameLooked == 0) {
+      const std::chrono::nanoseconds unseen = Unseen(sightings[1].first.taken, 0, tick);
+      if (SawEveryPicture(unseen, tick)) {
+        EXPECT_EQ(seen[1], 1) << ::testing::PrintToString(seen);
+        frameLooked = look;
+      } else {
+        frameLooks += Looked(unseen, tick);
+      }
+    }
 
-  // The start state runs forward with no run flag set, so the first "/" steps one frame back
-  // instead of stopping in place. It takes effect within two ticks.
-  const Clock::time_point stop = Clock::now();
-  const std::vector<int> stopped = StillAfter(Typed("slash"));
-  ASSERT_GE(stopped.size(), 2u) << ::testing::PrintToString(stopped);
-  EXPECT_TRUE(Goes({stopped.begin(), stopped.end() - 1}, +1));
-  if (SawEveryPicture(stop, 4, tick)) {
-    EXPECT_EQ(Step(stopped[stopped.size() - 2], stopped.back(), -1), 1)
-        << ::testing::PrintToString(stopped);
-  } else {
-    RecordProperty("first_stop", "unseen");
-  }
+    // The start state runs forward with no run flag set, so the first "/" steps one frame back
+    // instead of stopping in place. It takes effect within two ticks.
+    const Clock::time_point stop = Clock::now();
+    const std::vector<int> stopped = StillAfter(Typed("slash"));
+    ASSERT_GE(stopped.size(), 2u) << ::testing::PrintToString(stopped);
+    EXPECT_TRUE(Goes({stopped.begin(), stopped.end() - 1}, +1));
+    if (stopLooked == 0) {
+      const std::chrono::nanoseconds unseen = Unseen(stop, 4, tick);
+      if (SawEveryPicture(unseen, tick)) {
+        EXPECT_EQ(Step(stopped[stopped.size() - 2], stopped.back(), -1), 1)
+            << ::testing::PrintToString(stopped);
+        stopLooked = look;
+      } else {
+        stopLooks += Looked(unseen, tick);
+      }
+    }
 
-  ASSERT_TRUE(x.Key("Escape"));
-  ExpectEndsWithStatusZero();
+    ASSERT_TRUE(x.Key("Escape"));
+    ExpectEndsWithStatusZero();
+    if (frameLooked > 0 && stopLooked > 0) {
+      break;
+    }
+    ASSERT_LT(look, kLooks) << "the screenshots missed the first frame or the first stop " << kLooks
+                            << " times, looking away (longest, of a tick): first frame"
+                            << frameLooks << " first stop" << stopLooks;
+  }
+  RecordProperty("first_frame_looks", frameLooked);
+  RecordProperty("first_stop_looks", stopLooked);
 }
 
 TEST_F(PlayerTest, StopKeysStepWhenStillAndStopARunInPlaceRunKeysStartWithTwoFrames) {
@@ -364,13 +348,13 @@ TEST_F(PlayerTest, StopKeysStepWhenStillAndStopARunInPlaceRunKeysStartWithTwoFra
       EXPECT_EQ(seen[0], still);
       EXPECT_TRUE(Goes(seen, direction));
       const std::chrono::nanoseconds tick = TickTime(screen->Sightings(mark), 1, direction);
-      if (SawEveryPicture(mark, 3, tick)) {
+      const std::chrono::nanoseconds unseen = Unseen(mark, 3, tick);
+      if (SawEveryPicture(unseen, tick)) {
         EXPECT_EQ(Step(seen[0], seen[1], direction), 2) << ::testing::PrintToString(seen);
         EXPECT_TRUE(RunsOneATick(seen, direction, 1));
         break;
       }
-      looks += " " + std::to_string(screen->LongestUnseen(mark, 3 * tick) / 1ms) + " of " +
-               std::to_string(tick / 1ms) + " ms;";
+      looks += Looked(unseen, tick);
       ASSERT_LT(look, kLooks) << "the screenshots missed the first tick of a run " << kLooks
                               << " times, looking away (longest, of a tick):" << looks;
       seen = StillAfter(Typed(stop));

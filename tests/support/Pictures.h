@@ -4,15 +4,13 @@
 #include <QImage>
 #include <vector>
 
+#include "Measures.h"
+
 namespace karvelion::e2e {
 
 // The picture in the JPEG file `path`, decoded as the program decodes it; throws when the file
 // cannot be read.
 QImage ReadPicture(const QString& path);
-
-// Slots of the pictures: 0 to 19 the cycle, 20 the title card.
-inline constexpr int kCycle = 20;
-inline constexpr int kTitle = 20;
 
 // The 21 built-in pictures, decoded as the program decodes them: slot i is Image<i + 1>.
 class Pictures {
@@ -31,8 +29,5 @@ class Pictures {
 
   std::vector<QImage> pictures_;
 };
-
-// How far the cycle went forward from slot `from` to slot `to`: 0 to 19.
-inline int Forward(int from, int to) { return ((to - from) % kCycle + kCycle) % kCycle; }
 
 }  // namespace karvelion::e2e

@@ -4,29 +4,6 @@
 
 namespace karvelion::e2e {
 
-std::chrono::nanoseconds Elapsed(const Shot& from, const Shot& to) {
-  if (from.used.count() >= 0 && to.used.count() >= 0) {
-    return to.used - from.used;
-  }
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(to.taken - from.taken);
-}
-
-std::vector<std::chrono::nanoseconds> Spans(const std::vector<Shot>& shots) {
-  const bool used = std::all_of(shots.begin(), shots.end(),
-                                [](const Shot& shot) { return shot.used.count() >= 0; });
-  std::vector<std::chrono::nanoseconds> spans;
-  for (std::size_t i = 1; i < shots.size(); ++i) {
-    spans.push_back(used ? Elapsed(shots[i - 1], shots[i])
-                         : std::chrono::duration_cast<std::chrono::nanoseconds>(
-                               shots[i].taken - shots[i - 1].taken));
-  }
-  return spans;
-}
-
-Clock::duration Sighting::Length() const {
-  return std::chrono::duration_cast<Clock::duration>(Elapsed(first, last));
-}
-
 Recorder::Recorder(const std::string& display, Window window, const Pictures& pictures,
                    pid_t program)
     : pictures_(pictures),
@@ -39,21 +16,22 @@ Recorder::~Recorder() {
 
 void Recorder::Watch(const std::string& display, Window window, pid_t program) {
   const XConnection x(display);
-  const QSize size = x.Geometry(window).size();
+  const ProcessorClock used(program);
+  QImage shot(x.Geometry(window).size(), QImage::Format_RGB32);
   int likely = 0;
   while (!stop_) {
     const Clock::time_point taken = Clock::now();
     // The screenshot is made at some moment between the two readings.
-    const std::chrono::nanoseconds before = ProcessorTimeUsed(program);
-    const QImage shot = x.Capture(window, size);
-    const std::chrono::nanoseconds after = ProcessorTimeUsed(program);
-    const std::chrono::nanoseconds used =
+    const std::chrono::nanoseconds before = used.Used();
+    const bool captured = x.CaptureInto(window, shot);
+    const std::chrono::nanoseconds after = used.Used();
+    const std::chrono::nanoseconds middle =
         before.count() < 0 || after.count() < 0 ? after : before + (after - before) / 2;
-    const int slot = pictures_.SlotShown(shot, likely);
+    const int slot = captured ? pictures_.SlotShown(shot, likely) : -1;
     if (slot >= 0) {
       likely = slot;
       const std::lock_guard lock(mutex_);
-      shots_.push_back({taken, used, slot});
+      shots_.push_back({taken, middle, slot});
     }
     changed_.notify_all();
     if (slot < 0) {
@@ -89,15 +67,7 @@ std::vector<Shot> Recorder::ShotsFrom(Clock::time_point since) const {
 }
 
 std::vector<Sighting> Recorder::Sightings(Clock::time_point since) const {
-  std::vector<Sighting> sightings;
-  for (const Shot& shot : ShotsFrom(since)) {
-    if (!sightings.empty() && sightings.back().slot == shot.slot) {
-      sightings.back().last = shot;
-    } else {
-      sightings.push_back({shot.slot, shot, shot});
-    }
-  }
-  return sightings;
+  return e2e::Sightings(ShotsFrom(since));
 }
 
 std::vector<int> Recorder::Seen(Clock::time_point since) const {
@@ -110,20 +80,7 @@ std::vector<int> Recorder::Seen(Clock::time_point since) const {
 
 std::chrono::nanoseconds Recorder::LongestUnseen(Clock::time_point since,
                                                  std::chrono::nanoseconds span) const {
-  const std::vector<std::chrono::nanoseconds> spans = Spans(ShotsFrom(since));
-  if (spans.empty()) {
-    return std::chrono::nanoseconds::max();
-  }
-  std::chrono::nanoseconds longest{};
-  std::chrono::nanoseconds elapsed{};
-  for (const std::chrono::nanoseconds between : spans) {
-    longest = std::max(longest, between);
-    elapsed += between;
-    if (elapsed > span) {
-      break;
-    }
-  }
-  return longest;
+  return e2e::LongestUnseen(ShotsFrom(since), span);
 }
 
 template <typename Done>

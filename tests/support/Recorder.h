@@ -13,43 +13,16 @@
 #include <thread>
 #include <vector>
 
+#include "Measures.h"
 #include "Pictures.h"
 #include "XSession.h"
 
 namespace karvelion::e2e {
 
-using Clock = std::chrono::steady_clock;
-
-// One screenshot that showed one of the pictures.
-struct Shot {
-  Clock::time_point taken;  // when the screenshot started
-  // The processor time the program had used by the screenshot; negative when unknown.
-  std::chrono::nanoseconds used;
-  int slot;
-};
-
-// How long the program ran from screenshot `from` to screenshot `to`: its processor time, in
-// which it could change the picture; the clock's time where either screenshot lacks it.
-std::chrono::nanoseconds Elapsed(const Shot& from, const Shot& to);
-// The same from each screenshot of `shots` to the next, all in one measure: the processor time,
-// or the clock's time for every one where any screenshot lacks it, the two not being comparable.
-std::vector<std::chrono::nanoseconds> Spans(const std::vector<Shot>& shots);
-
-// A stretch of screenshots in a row that all showed the same slot.
-struct Sighting {
-  int slot;
-  Shot first;
-  Shot last;
-
-  // How long the stretch lasted in the program's processor time: the time in which it ran and
-  // could have changed the picture. In the clock's time when that is unknown.
-  Clock::duration Length() const;
-};
-
 class Recorder {
  public:
   // Starts watching `window` on `display` through a connection of its own; `program` is the
-  // process that draws the window.
+  // process that draws the window, whose processor time each screenshot is given.
   Recorder(const std::string& display, Window window, const Pictures& pictures, pid_t program);
   ~Recorder();
   Recorder(const Recorder&) = delete;
@@ -65,11 +38,7 @@ class Recorder {
   // Their slots: the picture on screen at `since`, then one entry per change of the picture.
   std::vector<int> Seen(Clock::time_point since) const;
 
-  // The longest stretch of the program's processor time (of the clock's time where that is
-  // unknown) between two screenshots in a row, from the last one before `since` on, until the
-  // program has had `span` more processor time than at that screenshot (and the first one after
-  // that). A picture the program kept on screen longer than this was seen; max() when there
-  // were not two screenshots yet.
+  // LongestUnseen of the screenshots from the last one before `since` on, over `span`.
   std::chrono::nanoseconds LongestUnseen(Clock::time_point since,
                                          std::chrono::nanoseconds span) const;
 

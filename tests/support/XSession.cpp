@@ -6,17 +6,20 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xdamage.h>
 #include <fcntl.h>
+#include <linux/perf_event.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ipc.h>
 #include <sys/resource.h>
 #include <sys/shm.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -175,21 +178,25 @@ namespace {
 
 // Copies the pixels of `shot` into `image` (as large as the shot or smaller), every alpha byte
 // set. A 24-bit screen hands out 32-bit pixels laid out as 0x00RRGGBB in this machine's order;
-// any other layout goes the slow way, pixel by pixel.
-void CopyPixels(XImage* shot, QImage& image) {
+// any other layout goes the slow way, pixel by pixel. Left uninstrumented in a sanitized build:
+// it only walks buffers of known sizes, and how fast it runs decides how often the screenshots
+// can look (instrumented, it took four times as long as the rest of a screenshot).
+__attribute__((no_sanitize("address", "undefined"))) void CopyPixels(XImage* shot, QImage& image) {
   const bool native = shot->bits_per_pixel == 32 && shot->red_mask == 0xff0000 &&
                       shot->green_mask == 0xff00 && shot->blue_mask == 0xff &&
                       shot->byte_order == (Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? LSBFirst : MSBFirst);
-  for (int y = 0; y < image.height(); ++y) {
+  const int width = image.width();
+  const int height = image.height();
+  for (int y = 0; y < height; ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     if (native) {
       std::memcpy(line, shot->data + static_cast<std::ptrdiff_t>(y) * shot->bytes_per_line,
-                  static_cast<std::size_t>(image.width()) * sizeof(QRgb));
-      for (int x = 0; x < image.width(); ++x) {
+                  static_cast<std::size_t>(width) * sizeof(QRgb));
+      for (int x = 0; x < width; ++x) {
         line[x] |= 0xff000000u;
       }
     } else {
-      for (int x = 0; x < image.width(); ++x) {
+      for (int x = 0; x < width; ++x) {
         line[x] = 0xff000000u | static_cast<QRgb>(XGetPixel(shot, x, y));
       }
     }
@@ -232,10 +239,34 @@ Window TopLevel(Display* display,
 
 }  // namespace
 
-std::chrono::nanoseconds ProcessorTimeUsed(pid_t pid) {
-  const int file =
-      pid > 0 ? open(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), O_RDONLY | O_CLOEXEC)
-              : -1;
+ProcessorClock::ProcessorClock(pid_t pid) : pid_(pid) {
+  perf_event_attr attributes{};
+  attributes.type = PERF_TYPE_SOFTWARE;
+  attributes.size = sizeof attributes;
+  attributes.config = PERF_COUNT_SW_TASK_CLOCK;
+  // Asked for as an unprivileged user may ask it of a process of theirs.
+  attributes.exclude_kernel = 1;
+  attributes.exclude_hv = 1;
+  taskClock_ = static_cast<int>(
+      syscall(SYS_perf_event_open, &attributes, pid, -1, -1, PERF_FLAG_FD_CLOEXEC));
+}
+
+ProcessorClock::~ProcessorClock() {
+  if (taskClock_ >= 0) {
+    close(taskClock_);
+  }
+}
+
+std::chrono::nanoseconds ProcessorClock::Used() const {
+  if (taskClock_ >= 0) {
+    std::uint64_t used = 0;
+    return read(taskClock_, &used, sizeof used) == sizeof used
+               ? std::chrono::nanoseconds(static_cast<std::int64_t>(used))
+               : std::chrono::nanoseconds(-1);
+  }
+  const int file = pid_ > 0 ? open(("/proc/" + std::to_string(pid_) + "/schedstat").c_str(),
+                                   O_RDONLY | O_CLOEXEC)
+                            : -1;
   if (file < 0) {
     return std::chrono::nanoseconds(-1);
   }
@@ -343,20 +374,29 @@ QImage XConnection::Capture(Window window, QSize size) const {
   if (size.isEmpty()) {
     return {};
   }
-  const bool tryShared = shared_ == nullptr || shared_->usable();
-  if (tryShared) {
-    QImage image(size, QImage::Format_RGB32);
-    if (CaptureShared(window, image)) {
-      return image;
-    }
+  QImage image(size, QImage::Format_RGB32);
+  return CaptureInto(window, image) ? image : QImage();
+}
+
+bool XConnection::CaptureInto(Window window, QImage& image) const {
+  if (image.isNull()) {
+    return false;
   }
-  QImage image = CaptureArea(window, QRect(QPoint(0, 0), size));
-  if (tryShared && !image.isNull()) {
+  const bool tryShared = shared_ == nullptr || shared_->usable();
+  if (tryShared && CaptureShared(window, image)) {
+    return true;
+  }
+  QImage read = CaptureArea(window, image.rect());
+  if (read.isNull()) {
+    return false;
+  }
+  if (tryShared) {
     // The window could be read, only not through shared memory: the server refused the buffer.
     // Screenshots go through the socket from now on.
     shared_ = std::make_unique<SharedImage>(nullptr, QSize());
   }
-  return image;
+  image = std::move(read);
+  return true;
 }
 
 QImage XConnection::CaptureArea(Window window, QRect area) const {

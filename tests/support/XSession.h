@@ -49,9 +49,27 @@ class Process {
   int exitStatus_ = -1;
 };
 
-// The processor time the main thread of process `pid` has used so far, from the scheduler's
-// statistics; negative when unknown (the process has ended, or the system keeps no statistics).
-std::chrono::nanoseconds ProcessorTimeUsed(pid_t pid);
+// The processor time that the main thread of a process uses: the thread that runs the program's
+// counts. Read to the nanosecond from the kernel's task clock (a software perf event) where the
+// system lets this process open one, and otherwise from the scheduler's statistics, which move
+// only in steps of a scheduler tick, a few milliseconds. One clock always reads the same source.
+class ProcessorClock {
+ public:
+  explicit ProcessorClock(pid_t pid);
+  ~ProcessorClock();
+  ProcessorClock(const ProcessorClock&) = delete;
+  ProcessorClock& operator=(const ProcessorClock&) = delete;
+
+  // The time used so far, from a starting point of the clock's own: only differences count.
+  // Negative when unknown (the system keeps no statistics, or the process is gone).
+  std::chrono::nanoseconds Used() const;
+  // True when read from the task clock.
+  bool precise() const { return taskClock_ >= 0; }
+
+ private:
+  pid_t pid_;
+  int taskClock_ = -1;  // the perf event's file, or -1
+};
 
 // One client connection to an X server. Xlib connections are not shared between threads: a
 // thread that watches the screen opens its own. X errors (a window that has just gone, say) make
@@ -78,6 +96,10 @@ class XConnection {
   // alpha byte 0xff; a null image when the window is gone or unmapped.
   QImage Capture(Window window, QSize size) const;
   QImage Capture(Window window) const { return Capture(window, Geometry(window).size()); }
+  // The same into `image`, an RGB32 image of the size wanted, made once for many screenshots:
+  // fresh memory for each would cost as much as the screenshot. False when the window is gone
+  // or unmapped.
+  bool CaptureInto(Window window, QImage& image) const;
   // The window's pixels in `area` (window coordinates), read through the connection's socket as
   // RGB32 with every alpha byte 0xff; a null image when the window is gone or unmapped. For looks
   // at a part of a window, which ask the server for only that part.
