@@ -18,8 +18,9 @@ install_missing() {
 }
 
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libjpeg62-turbo-dev)
-# The end-to-end tests run the program under two real window managers as well.
-TEST_PACKAGES=(libgtest-dev libx11-dev libxext-dev xvfb xdotool metacity openbox)
+# The end-to-end tests run the program under two real window managers as well; the decoder's
+# test checks the built-in pictures against a second decoder (stb_image).
+TEST_PACKAGES=(libgtest-dev libstb-dev libx11-dev libxext-dev xvfb xdotool metacity openbox)
 
 # Configures and builds into the folder $1 with the CMake options that follow.
 build() {
