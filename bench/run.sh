@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the benchmarks with -DKARVELION_BENCH=ON, runs them all and prints the figures as one
-# table. The programs that need a display start a private Xvfb of their own. Installs nothing.
+# Builds the benchmarks (the "bench" preset of CMakePresets.json: -DKARVELION_BENCH=ON), runs them
+# all and prints the figures as one table. The programs that need a display start a private Xvfb
+# of their own. Installs nothing.
 #
 #   bash bench/run.sh                     # build folder build-bench/
 #   BUILD_DIR=/tmp/b bash bench/run.sh    # another build folder
@@ -30,8 +31,7 @@ if awk -v n="$(nproc)" '{ exit !($1 > n / 2) }' /proc/loadavg; then
   echo "Warning: the machine is busy (load above half its processors); the figures may be off." >&2
 fi
 
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVELION_BENCH=ON \
-  -DBUILD_TESTING=OFF >/dev/null
+(cd "$ROOT" && cmake --preset bench -B "$BUILD" >/dev/null)
 cmake --build "$BUILD" -j "$(nproc)" --target pace_bench tick_bench startup_bench minimal_viewer \
   karvelion >/dev/null
 

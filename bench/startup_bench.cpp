@@ -24,6 +24,7 @@
 #include "BenchSupport.h"
 #include "BuiltInPictures.h"
 #include "Pictures.h"
+#include "RunFolder.h"
 #include "XSession.h"
 
 namespace {
@@ -97,14 +98,12 @@ std::optional<double> ResidentKb(pid_t pid) {
   return std::nullopt;
 }
 
-// Starts `program`, waits for the title card on screen, reads its memory and ends it. Nullopt when
-// the card does not come within the time allowed.
+// Starts `program`, its output in the folder `logs`, waits for the title card on screen, reads its
+// memory and ends it. Nullopt when the card does not come within the time allowed.
 std::optional<Sample> StartOnce(const XServer& server, const Program& program,
-                                const QImage& titleCard) {
+                                const QImage& titleCard, const std::filesystem::path& logs) {
   const XConnection& screen = server.x();
-  const std::string log =
-      (std::filesystem::temp_directory_path() / (std::string(program.name) + "-startup.log"))
-          .string();
+  const std::string log = (logs / (std::string(program.name) + ".log")).string();
   Sample sample;
   const Clock::time_point start = Clock::now();
   std::optional<Sample> result;
@@ -155,10 +154,18 @@ double Median(std::vector<double> values) {
 void BM_StartUp(benchmark::State& state) {
   const QImage titleCard =
       karvelion::e2e::ReadPicture(QStringLiteral(KARVELION_FRAMES_DIR "/Image21.jpg"));
+  // The programs' output goes to a folder of this run's own, kept when a start fails.
+  karvelion::support::RunFolder logs("karvelion-startup_bench");
+  auto fail = [&](const Program& program) {
+    logs.Keep();
+    state.SkipWithError((std::string(program.name) +
+                         ": no title card on screen; its output is in " + logs.path().string())
+                            .c_str());
+  };
   const XServer server;
   for (const Program* program : {&kViewer, &kPlayer}) {
-    if (!StartOnce(server, *program, titleCard)) {
-      state.SkipWithError((std::string(program->name) + ": no title card on screen").c_str());
+    if (!StartOnce(server, *program, titleCard, logs.path())) {
+      fail(*program);
       return;
     }
   }
@@ -170,9 +177,9 @@ void BM_StartUp(benchmark::State& state) {
     const Clock::time_point start = Clock::now();
     for (const bool isPlayer : {playerFirst, !playerFirst}) {
       const Program& program = isPlayer ? kPlayer : kViewer;
-      const std::optional<Sample> sample = StartOnce(server, program, titleCard);
+      const std::optional<Sample> sample = StartOnce(server, program, titleCard, logs.path());
       if (!sample) {
-        state.SkipWithError((std::string(program.name) + ": no title card on screen").c_str());
+        fail(program);
         break;
       }
       (isPlayer ? player : viewer).push_back(*sample);

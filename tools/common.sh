@@ -18,13 +18,14 @@ install_missing() {
 }
 
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libjpeg62-turbo-dev)
-# The end-to-end tests run the program under two real window managers as well.
-TEST_PACKAGES=(libgtest-dev libx11-dev libxext-dev libxdamage-dev xvfb xdotool metacity openbox)
+# The end-to-end tests run the program under two real window managers as well, and watch what it
+# draws through the X server's damage extension; the decoder's test checks the built-in pictures
+# against a second decoder (stb_image).
+TEST_PACKAGES=(libgtest-dev libstb-dev libx11-dev libxext-dev libxdamage-dev xvfb xdotool metacity
+  openbox)
 
-# Configures and builds into the folder $1 with the CMake options that follow.
+# Configures and builds with the configure and build presets named $1 (CMakePresets.json holds
+# each build's options and folder), on every processor.
 build() {
-  local dir=$1
-  shift
-  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$dir" -j "$(nproc)"
+  (cd "$ROOT" && cmake --preset "$1" && cmake --build --preset "$1" -j "$(nproc)")
 }

@@ -5,5 +5,5 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ROOT/tools/common.sh"
 
 install_missing "${BUILD_PACKAGES[@]}"
-build "$ROOT/build" -DBUILD_TESTING=OFF
-exec "$ROOT/build/platform/karvelion"
+build player
+exec "$ROOT/build-player/platform/karvelion"

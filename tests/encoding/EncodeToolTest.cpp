@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "RunFolder.h"
 #include "TestSupport.h"
 #include "jfif/Jfif.h"
 #include "jfif/JpegCodec.h"
@@ -82,39 +83,36 @@ std::string ReadText(const std::filesystem::path& path) {
 }
 
 TEST(EncodeTool, WritesConformingPictureFromPpm) {
-  const support::TempDir dir;
+  const std::filesystem::path dir = support::TestFolder();
   const Bytes samples = support::GradientPicture(40, 30);
-  support::WriteBytes(dir.path() / "in.ppm", Ppm("P6\n40 30\n255\n", samples));
-  const auto output = dir.path() / "out.jpg";
+  support::WriteBytes(dir / "in.ppm", Ppm("P6\n40 30\n255\n", samples));
+  const auto output = dir / "out.jpg";
 
-  const auto log = dir.path() / "log";
-  ASSERT_EQ(RunEncoder(Quoted(dir.path() / "in.ppm") + " " + Quoted(output), log), 0)
-      << ReadText(log);
+  const auto log = dir / "log";
+  ASSERT_EQ(RunEncoder(Quoted(dir / "in.ppm") + " " + Quoted(output), log), 0) << ReadText(log);
   const Bytes jpeg = support::ReadBytes(output);
   EXPECT_EQ(CheckJfif(jpeg, 40, 30), std::vector<std::string>{});
   EXPECT_EQ(jpeg, EncodeJfif(samples, 40, 30));
 }
 
 TEST(EncodeTool, FailsWithMessageAndWritesNothing) {
-  const support::TempDir dir;
-  support::WriteBytes(dir.path() / "good.ppm",
-                      Ppm("P6\n4 4\n255\n", support::GradientPicture(4, 4)));
-  support::WriteBytes(dir.path() / "short.ppm", Ppm("P6\n40 30\n255\n", {1, 2, 3}));
-  support::WriteBytes(dir.path() / "ascii.ppm", Ppm("P3\n1 1\n255\n1 2 3\n", {}));
-  const auto output = dir.path() / "out.jpg";
+  const std::filesystem::path dir = support::TestFolder();
+  support::WriteBytes(dir / "good.ppm", Ppm("P6\n4 4\n255\n", support::GradientPicture(4, 4)));
+  support::WriteBytes(dir / "short.ppm", Ppm("P6\n40 30\n255\n", {1, 2, 3}));
+  support::WriteBytes(dir / "ascii.ppm", Ppm("P3\n1 1\n255\n1 2 3\n", {}));
+  const auto output = dir / "out.jpg";
   const struct {
     std::string arguments;
     const char* message;
   } cases[] = {
-      {Quoted(dir.path() / "missing.ppm") + " " + Quoted(output), "cannot open"},
-      {Quoted(dir.path() / "short.ppm") + " " + Quoted(output), "PPM data is short"},
-      {Quoted(dir.path() / "ascii.ppm") + " " + Quoted(output), "magic number P6 missing"},
-      {Quoted(dir.path() / "good.ppm"), "usage: karvelion-encode INPUT.ppm OUTPUT.jpg"},
-      {Quoted(dir.path() / "good.ppm") + " " + Quoted(dir.path() / "no-such-dir" / "out.jpg"),
-       "cannot create"},
+      {Quoted(dir / "missing.ppm") + " " + Quoted(output), "cannot open"},
+      {Quoted(dir / "short.ppm") + " " + Quoted(output), "PPM data is short"},
+      {Quoted(dir / "ascii.ppm") + " " + Quoted(output), "magic number P6 missing"},
+      {Quoted(dir / "good.ppm"), "usage: karvelion-encode INPUT.ppm OUTPUT.jpg"},
+      {Quoted(dir / "good.ppm") + " " + Quoted(dir / "no-such-dir" / "out.jpg"), "cannot create"},
   };
   for (const auto& c : cases) {
-    const auto log = dir.path() / "log";
+    const auto log = dir / "log";
     EXPECT_NE(RunEncoder(c.arguments, log), 0) << c.arguments;
     const std::string text = ReadText(log);
     EXPECT_NE(text.find(c.message), std::string::npos) << c.arguments << " printed: " << text;

@@ -1,9 +1,14 @@
 // Decoding of the built-in pictures, and how a picture that cannot be decoded is reported.
 #include <gtest/gtest.h>
 
+#include <stb_image.h>
+
 #include <QFile>
 #include <QImage>
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "BuiltInPictures.h"
@@ -23,6 +28,63 @@ QImage Decode(const QByteArray& data, const QString& name = "fixture") {
   return DecodeJpeg({reinterpret_cast<const unsigned char*>(data.constData()),
                      static_cast<std::size_t>(data.size())},
                     name);
+}
+
+// The picture in `data` as stb_image decodes it, tightly packed 8-bit RGB rows; empty when it
+// cannot. That decoder shares no code with libjpeg: its own Huffman decoding, inverse DCT, chroma
+// upsampling and colour conversion.
+std::vector<unsigned char> IndependentDecode(const QByteArray& data, QSize& size) {
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  const std::unique_ptr<unsigned char, decltype(&stbi_image_free)> pixels(
+      stbi_load_from_memory(reinterpret_cast<const unsigned char*>(data.constData()),
+                            static_cast<int>(data.size()), &width, &height, &components, 3),
+      &stbi_image_free);
+  if (!pixels) {
+    return {};
+  }
+  size = QSize(width, height);
+  return {pixels.get(), pixels.get() + static_cast<std::ptrdiff_t>(width) * height * 3};
+}
+
+// Every built-in picture, every pixel, as the program decodes it against the independent decoder.
+// Two correct decoders of the same file round their arithmetic differently: on these pictures a
+// channel differs by 3 levels on a few dozen pixels a picture at most, and by more than 1 on under
+// 5 % of the pixels. Swapped red and blue, rows shifted by one, the fast inverse DCT or blocky
+// chroma each differ by more, or on far more pixels.
+TEST(DecoderTest, EveryBuiltInPictureDecodesAsAnIndependentDecoderDecodesIt) {
+  constexpr int kLargest = 3;
+  // Measured: 4.7 % on the title card, under 3 % on the frames of the cycle.
+  constexpr double kBeyondOneShare = 0.05;
+  for (int holder = 1; holder <= kBuiltInPictures; ++holder) {
+    SCOPED_TRACE("Image" + std::to_string(holder));
+    const QByteArray data = ReadFrame(holder);
+    const QImage ours = Decode(data);
+    QSize size;
+    const std::vector<unsigned char> theirs = IndependentDecode(data, size);
+    ASSERT_FALSE(theirs.empty()) << stbi_failure_reason();
+    ASSERT_EQ(ours.size(), size);
+    int largest = 0;
+    long beyondOne = 0;
+    const unsigned char* other = theirs.data();
+    for (int y = 0; y < size.height(); ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(ours.constScanLine(y));
+      for (int x = 0; x < size.width(); ++x, other += 3) {
+        const int difference =
+            std::max({std::abs(qRed(row[x]) - other[0]), std::abs(qGreen(row[x]) - other[1]),
+                      std::abs(qBlue(row[x]) - other[2])});
+        largest = std::max(largest, difference);
+        beyondOne += difference > 1 ? 1 : 0;
+      }
+    }
+    EXPECT_LE(largest, kLargest) << "levels in one channel of one pixel";
+    EXPECT_LE(beyondOne, kBeyondOneShare * size.width() * size.height())
+        << "pixels differ by more than 1 level";
+    if (::testing::Test::HasFailure()) {
+      return;  // one picture shows the fault
+    }
+  }
 }
 
 // The built-in pictures lie in one block, picture after picture, each exactly once and as a plain
