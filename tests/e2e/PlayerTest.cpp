@@ -425,7 +425,7 @@ class SpeedModeTest : public PlayerTest {
   SpeedModeTest() : PlayerTest(QSize(8000, 8000)) {}
 };
 
-TEST_F(SpeedModeTest, PointerInSpeedModeSetsThePaceFastestAtTheTopLeft) {
+TEST_F(SpeedModeTest, PointerInSpeedModeSetsThePaceFasterNearerTheTopAndTheLeftEdge) {
   ASSERT_NO_FATAL_FAILURE(Start());
   WaitForFrames(started, 3);
   const double start = PaceAfter([] {}, 12);
