@@ -42,6 +42,22 @@ long ResidentKb(pid_t pid) {
   return -1;
 }
 
+#if KARVELION_SANITIZED
+// Built with AddressSanitizer, the program holds memory it frees back from reuse for a while, to
+// catch late uses of it: by default up to 256 MB, which its resident memory grows toward for the
+// whole soak. Here it holds back 1 MB at the most, so that once that is full its memory must stay
+// flat like the normal build's, but for that megabyte.
+constexpr long kHeldBackKb = 1024;
+std::vector<std::string> ProgramOptions() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return {"ASAN_OPTIONS=" + std::string(options != nullptr ? options : "") +
+          ":quarantine_size_mb=1"};
+}
+#else
+constexpr long kHeldBackKb = 0;
+std::vector<std::string> ProgramOptions() { return {}; }
+#endif
+
 // Keys typed at random: every command but Esc, and some that command nothing.
 constexpr const char* kKeys[] = {"plus",  "comma", "minus",  "slash", "asterisk", "period",
                                  "space", "a",     "Return", "Tab",   "1",        "F1"};
@@ -60,7 +76,7 @@ TEST(SoakTest, RandomInputAtTheFastestPaceNeitherEndsTheProgramNorGrowsItsMemory
   const Pictures pictures(KARVELION_FRAMES_DIR);
   ASSERT_TRUE(x.MoveTo({0, 0}));
   std::unique_ptr<Process> program =
-      x.Launch(KARVELION_BINARY, ::testing::TempDir() + "karvelion-soak.log");
+      x.Launch(KARVELION_BINARY, ::testing::TempDir() + "karvelion-soak.log", {}, ProgramOptions());
   const Window window = x.x().FindWindow(platform::kCaption, 60s);
   ASSERT_NE(window, 0u);
   const QPoint inner =
@@ -111,13 +127,8 @@ TEST(SoakTest, RandomInputAtTheFastestPaceNeitherEndsTheProgramNorGrowsItsMemory
   RecordProperty("resident_kb_at_end", std::to_string(end));
   RecordProperty("inputs", std::to_string(inputs));
   ASSERT_GT(baseline, 0);
-#if KARVELION_SANITIZED
-  // Built with the sanitizers, the program holds freed memory back for a while to catch late
-  // uses of it, so its resident memory grows by design; only the checks above apply.
-#else
-  EXPECT_LT(end - baseline, 1024) << "resident memory grew from " << baseline << " kB to " << end
-                                  << " kB";
-#endif
+  EXPECT_LT(end - baseline, 1024 + kHeldBackKb)
+      << "resident memory grew from " << baseline << " kB to " << end << " kB";
 
   ASSERT_TRUE(x.Key("Escape"));
   EXPECT_EQ(program->WaitForExit(30s), std::optional<int>(0));

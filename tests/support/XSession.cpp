@@ -586,12 +586,13 @@ const XConnection& XServer::x() const {
 }
 
 std::unique_ptr<Process> XServer::Launch(const std::string& program, const std::string& logFile,
-                                         const std::vector<std::string>& args) const {
+                                         const std::vector<std::string>& args,
+                                         const std::vector<std::string>& env) const {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
-  return std::make_unique<Process>(
-      argv, std::vector<std::string>{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"}, logFile,
-      kProgramNiceness);
+  std::vector<std::string> variables{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
+  variables.insert(variables.end(), env.begin(), env.end());
+  return std::make_unique<Process>(argv, variables, logFile, kProgramNiceness);
 }
 
 std::unique_ptr<Process> XServer::StartWindowManager(const std::string& program,

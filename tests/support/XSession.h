@@ -175,11 +175,12 @@ class XServer {
   const XConnection& x() const;
 
   // Starts `program` with the arguments `args` on this display with stderr and stdout captured
-  // in `logFile`. It runs at a lower priority than the tests and the X server, so on a busy
-  // machine it is the program that slows down (its pace is counted, not timed) rather than the
-  // screenshots that miss frames.
+  // in `logFile`, the variables `env` ("NAME=value") added to its environment. It runs at a lower
+  // priority than the tests and the X server, so on a busy machine it is the program that slows
+  // down (its pace is counted, not timed) rather than the screenshots that miss frames.
   std::unique_ptr<Process> Launch(const std::string& program, const std::string& logFile,
-                                  const std::vector<std::string>& args = {}) const;
+                                  const std::vector<std::string>& args = {},
+                                  const std::vector<std::string>& env = {}) const;
 
   // Starts the window manager `program` (metacity, openbox) on this display, its output in
   // `logFile`, and returns once it has taken over the screen; throws when it does not.
