@@ -18,8 +18,10 @@ install_missing() {
 }
 
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libjpeg62-turbo-dev)
-# The end-to-end tests run the program under two real window managers as well.
-TEST_PACKAGES=(libgtest-dev libx11-dev libxext-dev xvfb xdotool metacity openbox)
+# The end-to-end tests run the program under two real window managers as well, and in a Wayland
+# session (weston, with and without XWayland) with Qt's Wayland platform installed.
+TEST_PACKAGES=(libgtest-dev libx11-dev libxext-dev xvfb xdotool metacity openbox weston xwayland
+  qt6-wayland)
 
 # Configures and builds into the folder $1 with the CMake options that follow.
 build() {

@@ -28,24 +28,26 @@ Clock::duration Sighting::Length() const {
 }
 
 Recorder::Recorder(const std::string& display, Window window, const Pictures& pictures,
-                   pid_t program)
+                   pid_t program, QRect area)
     : pictures_(pictures),
-      thread_([this, display, window, program] { Watch(display, window, program); }) {}
+      thread_([this, display, window, program, area] { Watch(display, window, program, area); }) {}
 
 Recorder::~Recorder() {
   stop_ = true;
   thread_.join();
 }
 
-void Recorder::Watch(const std::string& display, Window window, pid_t program) {
+void Recorder::Watch(const std::string& display, Window window, pid_t program, QRect area) {
   const XConnection x(display);
-  const QSize size = x.Geometry(window).size();
+  if (area.isEmpty()) {
+    area = QRect(QPoint(0, 0), x.Geometry(window).size());
+  }
   int likely = 0;
   while (!stop_) {
     const Clock::time_point taken = Clock::now();
     // The screenshot is made at some moment between the two readings.
     const std::chrono::nanoseconds before = ProcessorTimeUsed(program);
-    const QImage shot = x.Capture(window, size);
+    const QImage shot = x.Capture(window, area);
     const std::chrono::nanoseconds after = ProcessorTimeUsed(program);
     const std::chrono::nanoseconds used =
         before.count() < 0 || after.count() < 0 ? after : before + (after - before) / 2;

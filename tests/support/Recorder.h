@@ -49,8 +49,10 @@ struct Sighting {
 class Recorder {
  public:
   // Starts watching `window` on `display` through a connection of its own; `program` is the
-  // process that draws the window.
-  Recorder(const std::string& display, Window window, const Pictures& pictures, pid_t program);
+  // process that draws the window. The screenshots show `area` of the window (window
+  // coordinates), the whole window where it is empty.
+  Recorder(const std::string& display, Window window, const Pictures& pictures, pid_t program,
+           QRect area = {});
   ~Recorder();
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
@@ -88,7 +90,7 @@ class Recorder {
                                                  std::chrono::milliseconds timeout) const;
 
  private:
-  void Watch(const std::string& display, Window window, pid_t program);
+  void Watch(const std::string& display, Window window, pid_t program, QRect area);
   // The last screenshot before `since`, if any, and every one after it.
   std::vector<Shot> ShotsFrom(Clock::time_point since) const;
   // The first screenshot started from `since` on, in shots_; the caller holds mutex_.
