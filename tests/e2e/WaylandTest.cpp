@@ -84,14 +84,12 @@ class WestonTest : public ::testing::Test {
   void Rest() { ASSERT_TRUE(x.MoveTo(weston.OnScreen({WestonSession::kOutput.width() - 1, 0}))); }
 
   // Waits until the window shows where `wanted` holds and stays there, then watches it there;
-  // false when it does not within the patience.
+  // false when it does not within the patience, or the program has ended.
   bool Settle(const std::function<bool(const View&)>& wanted) {
     const auto deadline = Clock::now() + kPatience;
     std::optional<View> last;
-    while (Clock::now() < deadline) {
-      const std::optional<View> seen = weston.WaitForView(
-          platform::kCaption, wanted,
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    while (Clock::now() < deadline && program->Running()) {
+      const std::optional<View> seen = weston.WaitForView(platform::kCaption, wanted, 1s);
       if (seen && wanted(*seen) && last && seen->frame == last->frame &&
           seen->client == last->client) {
         Watch(*seen);
@@ -144,19 +142,25 @@ class WestonTest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  // Gives `input`, waits until the compositor shows the window where `took(before, now)` holds
-  // and keeps it there, and checks that the program runs on, its cycle with it.
-  template <typename Input>
-  void After(const std::string& what, const Input& input,
-             const std::function<bool(const View& before, const View& now)>& took) {
-    SCOPED_TRACE(what);
+  // One thing done to the window, and what the compositor shows once it has taken it.
+  struct Step {
+    std::string what;
+    std::function<void()> input;
+    std::function<bool(const View& before, const View& now)> took;
+  };
+
+  // Gives the step's input, waits until the compositor shows the window as the step says and
+  // keeps it there, and checks that the program runs on, its cycle with it.
+  void After(const Step& step) {
+    SCOPED_TRACE(step.what);
     const View before = view;
-    input();
+    step.input();
     Rest();
-    ASSERT_TRUE(Settle([&](const View& now) { return took(before, now); }))
+    ASSERT_TRUE(Settle([&](const View& now) { return step.took(before, now); }))
         << "the window never showed the change; the program "
-        << (program->Running() ? "runs" : "has ended");
-    ASSERT_TRUE(program->Running());
+        << (program->Running()
+                ? std::string("runs")
+                : "ended with status " + std::to_string(program->WaitForExit(0ms).value_or(-1)));
     EXPECT_TRUE(CycleRuns());
   }
 
@@ -210,50 +214,58 @@ TEST_P(WaylandSessionTest, NoButtonOrRequestButCloseEndsTheProgramAndCloseEndsIt
   };
   const auto framed = [](const View&, const View& now) { return Framed(now); };
 
+  std::vector<Step> steps;
+  std::optional<XConnection> xwayland;
+  Window window = 0;
   if (view.x11) {
     // weston's frame moves the window to the desktop's corner and keeps its size: the size
     // limits hold. A double click on the title bar, and the requests a pager or task bar sends,
     // the same or full screen, which stretches the window to the whole output.
-    After("maximise button", Clicked(Bar().maximise), [&](const View& before, const View& now) {
-      return moved(before, now) && now.client.size() == kClient;
-    });
-    After("maximise button again", Clicked(Bar().maximise), framed);
-    After("double click on the title bar", DoubleClicked(), moved);
-    After("double click on the title bar again", DoubleClicked(), framed);
-    XConnection xwayland(weston.xwaylandDisplay());
-    const Window window = xwayland.FindWindow(platform::kCaption, kPatience);
+    xwayland.emplace(weston.xwaylandDisplay());
+    window = xwayland->FindWindow(platform::kCaption, kPatience);
     ASSERT_NE(window, 0u);
+    const auto requested = [&](bool add, std::vector<std::string> states) {
+      return [&xwayland, &window, add, states] { xwayland->RequestState(window, add, states); };
+    };
     const std::vector<std::string> maximised{"_NET_WM_STATE_MAXIMIZED_VERT",
                                              "_NET_WM_STATE_MAXIMIZED_HORZ"};
-    After(
-        "maximise request", [&] { xwayland.RequestState(window, true, maximised); }, moved);
-    After(
-        "maximise request withdrawn", [&] { xwayland.RequestState(window, false, maximised); },
-        framed);
-    After(
-        "full-screen request",
-        [&] { xwayland.RequestState(window, true, {"_NET_WM_STATE_FULLSCREEN"}); },
-        [](const View&, const View& now) { return now.frame == now.client; });
-    After(
-        "full-screen request withdrawn",
-        [&] { xwayland.RequestState(window, false, {"_NET_WM_STATE_FULLSCREEN"}); }, framed);
+    const std::vector<std::string> fullScreen{"_NET_WM_STATE_FULLSCREEN"};
+    steps = {
+        {"maximise button", Clicked(Bar().maximise),
+         [&](const View& before, const View& now) {
+           return moved(before, now) && now.client.size() == kClient;
+         }},
+        {"maximise button again", Clicked(Bar().maximise), framed},
+        {"double click on the title bar", DoubleClicked(), moved},
+        {"double click on the title bar again", DoubleClicked(), framed},
+        {"maximise request", requested(true, maximised), moved},
+        {"maximise request withdrawn", requested(false, maximised), framed},
+        {"full-screen request", requested(true, fullScreen),
+         [](const View&, const View& now) { return now.frame == now.client; }},
+        {"full-screen request withdrawn", requested(false, fullScreen), framed},
+    };
   } else {
     // Maximised, from the title bar or by the compositor's own keys, the window takes the size
     // the compositor gives it; full screen lets it keep its own. Back to normal, it has its own
-    // size again.
+    // size again. Qt's title bar takes a double click for nothing more than the start of a move.
     const auto larger = [](const View&, const View& now) {
       return now.client.width() > kClient.width() && now.client.height() > kClient.height();
     };
-    After("maximise button", Clicked(Bar().maximise), larger);
-    After("maximise button again", Clicked(Bar().maximise), framed);
-    After("maximise key", Typed("super+shift+m"), larger);
-    After("maximise key again", Typed("super+shift+m"), framed);
-    After("full-screen key", Typed("super+shift+f"), [](const View&, const View& now) {
-      return now.frame == now.client && now.client.size() == kClient;
-    });
-    After("full-screen key again", Typed("super+shift+f"), framed);
-    // Qt's title bar takes a double click for nothing more than the start of a move.
-    After("double click on the title bar", DoubleClicked(), framed);
+    steps = {
+        {"maximise button", Clicked(Bar().maximise), larger},
+        {"maximise button again", Clicked(Bar().maximise), framed},
+        {"maximise key", Typed("super+shift+m"), larger},
+        {"maximise key again", Typed("super+shift+m"), framed},
+        {"full-screen key", Typed("super+shift+f"),
+         [](const View&, const View& now) {
+           return now.frame == now.client && now.client.size() == kClient;
+         }},
+        {"full-screen key again", Typed("super+shift+f"), framed},
+        {"double click on the title bar", DoubleClicked(), framed},
+    };
+  }
+  for (const Step& step : steps) {
+    ASSERT_NO_FATAL_FAILURE(After(step));
   }
 
   ASSERT_NO_FATAL_FAILURE(ClickAt(Button(Bar().close)));
