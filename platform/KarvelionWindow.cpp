@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <string>
 
+#include "ClientSizeKeeper.h"
 #include "Process.h"
 #include "WindowDesign.h"
 
@@ -20,6 +21,7 @@ KarvelionWindow::KarvelionWindow(std::vector<std::shared_ptr<const QtPicture>> h
   setObjectName("Karvelion");
   setWindowTitle(QString::fromLatin1(kCaption));
   setFixedSize(kClientWidth, kClientHeight);
+  new ClientSizeKeeper(*this);
   surface_->setFocus();
 
   // Centred on the screen, placed by the program itself: without a window manager nothing else

@@ -6,10 +6,13 @@
 #include "BuiltInPictures.h"
 #include "KarvelionWindow.h"
 #include "PictureDecoder.h"
+#include "PlatformChoice.h"
 #include "Process.h"
 
 int main(int argc, char* argv[]) {
   using namespace karvelion::platform;
+  ChoosePlatform();  // first: it changes the environment, which no other thread may read meanwhile
+
   // The pictures decode while the application connects to the display: neither needs the other.
   auto loading = std::async(std::launch::async, [] { return LoadBuiltInPictures(); });
 

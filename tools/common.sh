@@ -18,11 +18,12 @@ install_missing() {
 }
 
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libjpeg62-turbo-dev)
-# The end-to-end tests run the program under two real window managers as well, and watch what it
-# draws through the X server's damage extension; the decoder's test checks the built-in pictures
-# against a second decoder (stb_image).
+# The end-to-end tests run the program under two real window managers as well, in a Wayland
+# session (weston, with and without XWayland) with Qt's Wayland platform installed, and watch what
+# it draws through the X server's damage extension; the decoder's test checks the built-in
+# pictures against a second decoder (stb_image).
 TEST_PACKAGES=(libgtest-dev libstb-dev libx11-dev libxext-dev libxdamage-dev xvfb xdotool metacity
-  openbox)
+  openbox weston xwayland qt6-wayland)
 
 # Configures and builds with the configure and build presets named $1 (CMakePresets.json holds
 # each build's options and folder), on every processor.

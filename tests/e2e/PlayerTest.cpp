@@ -789,7 +789,9 @@ INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest,
 TEST(NoDisplayTest, WithoutADisplayTheProgramSaysSoAndEndsWithStatusOne) {
   const std::string log = ::testing::TempDir() + "karvelion-nodisplay.log";
   for (const std::string& display : {std::string("DISPLAY=:9999"), std::string("DISPLAY=")}) {
-    Process program({KARVELION_BINARY}, {display, "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}, log);
+    // No Wayland session either: Qt's Wayland platform, where it is installed, is not tried.
+    Process program({KARVELION_BINARY},
+                    {display, "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM"}, log);
     EXPECT_EQ(program.WaitForExit(20s), std::optional<int>(1)) << display;
     QFile file(QString::fromStdString(log));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -5,25 +5,28 @@
 namespace karvelion::e2e {
 
 Recorder::Recorder(const std::string& display, Window window, const Pictures& pictures,
-                   pid_t program)
+                   pid_t program, QRect area)
     : pictures_(pictures),
-      thread_([this, display, window, program] { Watch(display, window, program); }) {}
+      thread_([this, display, window, program, area] { Watch(display, window, program, area); }) {}
 
 Recorder::~Recorder() {
   stop_ = true;
   thread_.join();
 }
 
-void Recorder::Watch(const std::string& display, Window window, pid_t program) {
+void Recorder::Watch(const std::string& display, Window window, pid_t program, QRect area) {
   const XConnection x(display);
   const ProcessorClock used(program);
-  QImage shot(x.Geometry(window).size(), QImage::Format_RGB32);
+  if (area.isEmpty()) {
+    area = QRect(QPoint(0, 0), x.Geometry(window).size());
+  }
+  QImage shot(area.size(), QImage::Format_RGB32);
   int likely = 0;
   while (!stop_) {
     const Clock::time_point taken = Clock::now();
     // The screenshot is made at some moment between the two readings.
     const std::chrono::nanoseconds before = used.Used();
-    const bool captured = x.CaptureInto(window, shot);
+    const bool captured = x.CaptureInto(window, area.topLeft(), shot);
     const std::chrono::nanoseconds after = used.Used();
     const std::chrono::nanoseconds middle =
         before.count() < 0 || after.count() < 0 ? after : before + (after - before) / 2;

@@ -22,8 +22,11 @@ namespace karvelion::e2e {
 class Recorder {
  public:
   // Starts watching `window` on `display` through a connection of its own; `program` is the
-  // process that draws the window, whose processor time each screenshot is given.
-  Recorder(const std::string& display, Window window, const Pictures& pictures, pid_t program);
+  // process that draws the window, whose processor time each screenshot is given. The
+  // screenshots show `area` of the window (window coordinates), the whole window where it is
+  // empty.
+  Recorder(const std::string& display, Window window, const Pictures& pictures, pid_t program,
+           QRect area = {});
   ~Recorder();
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
@@ -57,7 +60,7 @@ class Recorder {
                                                  std::chrono::milliseconds timeout) const;
 
  private:
-  void Watch(const std::string& display, Window window, pid_t program);
+  void Watch(const std::string& display, Window window, pid_t program, QRect area);
   // The last screenshot before `since`, if any, and every one after it.
   std::vector<Shot> ShotsFrom(Clock::time_point since) const;
   // The first screenshot started from `since` on, in shots_; the caller holds mutex_.

@@ -36,10 +36,6 @@ namespace {
 // fails the call that caused it.
 int IgnoreXError(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
 
-// The program under test yields to the tests, their screenshots and the X server wherever they
-// share a processor; its pace is counted in its own processor time, so it only runs slower.
-constexpr int kProgramNiceness = 10;
-
 }  // namespace
 
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -50,19 +46,23 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
     args.push_back(const_cast<char*>(arg.c_str()));
   }
   args.push_back(nullptr);
-  // This process's environment with the variables of `env` put in place of their namesakes.
+  // This process's environment with the variables of `env` put in place of their namesakes, and
+  // those named alone taken out.
   std::vector<char*> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view variable(*entry);
     const auto replaced = [&](const std::string& added) {
-      return variable.starts_with(std::string_view(added).substr(0, added.find('=') + 1));
+      const std::string_view name = std::string_view(added).substr(0, added.find('='));
+      return variable.starts_with(name) && variable.substr(name.size()).starts_with('=');
     };
     if (std::none_of(env.begin(), env.end(), replaced)) {
       variables.push_back(*entry);
     }
   }
   for (const std::string& added : env) {
-    variables.push_back(const_cast<char*>(added.c_str()));
+    if (added.find('=') != std::string::npos) {
+      variables.push_back(const_cast<char*>(added.c_str()));
+    }
   }
   variables.push_back(nullptr);
 
@@ -117,6 +117,13 @@ std::optional<int> Process::WaitForExit(std::chrono::milliseconds timeout) {
 }
 
 bool Process::Running() { return !WaitForExit(0ms).has_value(); }
+
+void Process::Stop(std::chrono::milliseconds grace) {
+  if (!reaped_) {
+    kill(pid_, SIGTERM);
+    WaitForExit(grace);  // the destructor kills it if it has not ended by then
+  }
+}
 
 class XConnection::SharedImage {
  public:
@@ -353,7 +360,7 @@ QRect XConnection::Geometry(Window window) const {
   return {x, y, attributes.width, attributes.height};
 }
 
-bool XConnection::CaptureShared(Window window, QImage& image) const {
+bool XConnection::CaptureShared(Window window, QPoint origin, QImage& image) const {
   if (!shared_ || shared_->size() != image.size()) {
     shared_.reset();
     if (XShmQueryExtension(display_)) {
@@ -363,30 +370,30 @@ bool XConnection::CaptureShared(Window window, QImage& image) const {
   if (!shared_ || !shared_->usable()) {
     return false;
   }
-  if (!XShmGetImage(display_, window, shared_->image(), 0, 0, AllPlanes)) {
+  if (!XShmGetImage(display_, window, shared_->image(), origin.x(), origin.y(), AllPlanes)) {
     return false;
   }
   CopyPixels(shared_->image(), image);
   return true;
 }
 
-QImage XConnection::Capture(Window window, QSize size) const {
-  if (size.isEmpty()) {
+QImage XConnection::Capture(Window window, QRect area) const {
+  if (area.isEmpty()) {
     return {};
   }
-  QImage image(size, QImage::Format_RGB32);
-  return CaptureInto(window, image) ? image : QImage();
+  QImage image(area.size(), QImage::Format_RGB32);
+  return CaptureInto(window, area.topLeft(), image) ? image : QImage();
 }
 
-bool XConnection::CaptureInto(Window window, QImage& image) const {
+bool XConnection::CaptureInto(Window window, QPoint origin, QImage& image) const {
   if (image.isNull()) {
     return false;
   }
   const bool tryShared = shared_ == nullptr || shared_->usable();
-  if (tryShared && CaptureShared(window, image)) {
+  if (tryShared && CaptureShared(window, origin, image)) {
     return true;
   }
-  QImage read = CaptureArea(window, image.rect());
+  QImage read = CaptureArea(window, QRect(origin, image.size()));
   if (read.isNull()) {
     return false;
   }
@@ -465,6 +472,24 @@ void XConnection::RequestClose(Window window) const {
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, window, False, NoEventMask, &event);
+  XSync(display_, False);
+}
+
+void XConnection::RequestState(Window window, bool add,
+                               const std::vector<std::string>& states) const {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = add ? 1 : 0;
+  for (std::size_t i = 0; i < states.size() && i < 2; ++i) {
+    event.xclient.data.l[i + 1] =
+        static_cast<long>(XInternAtom(display_, states[i].c_str(), False));
+  }
+  event.xclient.data.l[3] = 2;  // from a pager or a task bar
+  XSendEvent(display_, DefaultRootWindow(display_), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XSync(display_, False);
 }
 

@@ -25,12 +25,17 @@ using Window = unsigned long;
 
 using namespace std::chrono_literals;
 
+// The program under test yields to the tests, their screenshots and the servers they run wherever
+// they share a processor; its pace is counted in its own processor time, so it only runs slower.
+inline constexpr int kProgramNiceness = 10;
+
 // A child process, killed when its owner goes.
 class Process {
  public:
-  // Runs `argv` with the variables `env` ("NAME=value") added to this process's environment,
-  // its stdout and stderr written to `logFile` (or left as they are when empty), `niceness`
-  // steps below this process's scheduling priority.
+  // Runs `argv` with the variables `env` ("NAME=value") added to this process's environment
+  // (an entry "NAME" alone takes the variable out of it), its stdout and stderr written to
+  // `logFile` (or left as they are when empty), `niceness` steps below this process's scheduling
+  // priority.
   Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
           const std::string& logFile = "", int niceness = 0);
   ~Process();
@@ -41,6 +46,9 @@ class Process {
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
   // True while the process has not exited.
   bool Running();
+  // Asks the process to end (SIGTERM), as a server is asked to shut down and clean up after
+  // itself, and kills it when it has not ended within `grace`.
+  void Stop(std::chrono::milliseconds grace);
   pid_t pid() const { return pid_; }
 
  private:
@@ -94,12 +102,14 @@ class XConnection {
   QRect Geometry(Window window) const;
   // The window's contents now, `size` pixels from its top-left corner, as RGB32 with every
   // alpha byte 0xff; a null image when the window is gone or unmapped.
-  QImage Capture(Window window, QSize size) const;
+  QImage Capture(Window window, QSize size) const { return Capture(window, QRect({0, 0}, size)); }
   QImage Capture(Window window) const { return Capture(window, Geometry(window).size()); }
-  // The same into `image`, an RGB32 image of the size wanted, made once for many screenshots:
-  // fresh memory for each would cost as much as the screenshot. False when the window is gone
-  // or unmapped.
-  bool CaptureInto(Window window, QImage& image) const;
+  // The same for `area` of the window (window coordinates).
+  QImage Capture(Window window, QRect area) const;
+  // The same into `image`, an RGB32 image of the size wanted, from `origin` of the window on:
+  // made once for many screenshots, since fresh memory for each would cost as much as the
+  // screenshot. False when the window is gone or unmapped.
+  bool CaptureInto(Window window, QPoint origin, QImage& image) const;
   // The window's pixels in `area` (window coordinates), read through the connection's socket as
   // RGB32 with every alpha byte 0xff; a null image when the window is gone or unmapped. For looks
   // at a part of a window, which ask the server for only that part.
@@ -115,6 +125,10 @@ class XConnection {
   // Sends the window the close request a window manager sends (WM_PROTOCOLS with
   // WM_DELETE_WINDOW), as it does when the user closes the window from the title bar.
   void RequestClose(Window window) const;
+  // Asks the window manager to add (or, with `add` false, remove) the states `states`
+  // ("_NET_WM_STATE_FULLSCREEN", say) to the window, as a pager or a task bar asks it
+  // (_NET_WM_STATE). One request names at most two states.
+  void RequestState(Window window, bool add, const std::vector<std::string>& states) const;
 
   // The name of the atom `atom`; empty when there is none.
   std::string AtomName(unsigned long atom) const;
@@ -133,9 +147,9 @@ class XConnection {
   // A screenshot buffer shared with the X server (MIT-SHM), for screenshots that do not go
   // through the connection's socket; null where the server or the build lacks it.
   class SharedImage;
-  // Copies a screenshot of the window's top-left `size` pixels into `image`; false when the
-  // window cannot be read now.
-  bool CaptureShared(Window window, QImage& image) const;
+  // Copies a screenshot of the window's pixels from `origin` on, as many as `image` holds, into
+  // `image`; false when the window cannot be read now.
+  bool CaptureShared(Window window, QPoint origin, QImage& image) const;
 
   _XDisplay* display_ = nullptr;
   mutable std::unique_ptr<SharedImage> shared_;
