@@ -20,12 +20,13 @@ TEST(PlatformChoiceTest, AnXServerInAWaylandSessionComesFirstUnlessThePlatformIs
       {"wayland", ":1", "wayland-0", ""},
       {"xcb", nullptr, "wayland-0", ""},
       {"offscreen", ":1", nullptr, ""},
-      // Wayland alone, X11 alone or nothing: Qt's own choice, the only one there is.
-      {nullptr, nullptr, "wayland-0", ""},
-      {nullptr, "", "wayland-0", ""},
-      {nullptr, ":1", nullptr, ""},
-      {nullptr, ":1", "", ""},
-      {nullptr, nullptr, nullptr, ""},
+      // Wayland alone, X11 alone or nothing: the one there is, X11 where there is none.
+      {nullptr, nullptr, "wayland-0", "wayland"},
+      {nullptr, "", "wayland-0", "wayland"},
+      {nullptr, ":1", nullptr, "xcb"},
+      {nullptr, ":1", "", "xcb"},
+      {nullptr, nullptr, nullptr, "xcb"},
+      {nullptr, "", "", "xcb"},
   };
   for (const auto& [chosen, display, waylandDisplay, platform] : cases) {
     EXPECT_EQ(PlatformFor(chosen, display, waylandDisplay), platform)
