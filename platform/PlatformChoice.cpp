@@ -11,10 +11,13 @@ bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
 }  // namespace
 
 std::string PlatformFor(const char* chosen, const char* display, const char* waylandDisplay) {
-  if (IsSet(chosen) || !IsSet(display) || !IsSet(waylandDisplay)) {
+  if (IsSet(chosen)) {
     return {};
   }
-  return "xcb;wayland";
+  if (!IsSet(waylandDisplay)) {
+    return "xcb";
+  }
+  return IsSet(display) ? "xcb;wayland" : "wayland";
 }
 
 void ChoosePlatform() {
