@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "PictureDecoder.h"
+#include "PictureMemory.h"
 
 namespace karvelion::platform {
 
@@ -52,7 +53,7 @@ int UsableProcessors() {
   return static_cast<int>(std::thread::hardware_concurrency());
 }
 
-std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures(std::size_t hugePageSize) {
+std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures() {
   // Each picture's JPEG data is found first, in order, on this thread. The resources are stored
   // without further compression in the program, so the data is read in place.
   std::vector<QString> names;
@@ -72,7 +73,7 @@ std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures(std::size_t hu
   // faults for the whole block instead of one for every 4 KiB of it.
   SharedMemory memory;
   try {
-    memory = std::make_shared<PictureMemory>(kBuiltInPictures * kPictureBytes, hugePageSize);
+    memory = std::make_shared<PictureMemory>(kBuiltInPictures * kPictureBytes);
   } catch (const std::bad_alloc&) {
     throw DecodeError("not enough memory for the built-in pictures");
   }
