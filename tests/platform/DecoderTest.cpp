@@ -1,12 +1,16 @@
 // Decoding of the built-in pictures, and how a picture that cannot be decoded is reported.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QFile>
 #include <QImage>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,6 +152,49 @@ TEST(DecoderTest, APictureThatCannotBeDecodedIsReportedByName) {
       EXPECT_NE(std::string(error.what()).find("Image3"), std::string::npos) << error.what();
     }
   }
+}
+
+// A decode that finds no memory, even for the decoder's own state, fails with an exception the
+// caller reports, never a crash. Run in a child process that may take no more memory: its
+// address space is closed and what is free in its heap is taken first.
+TEST(DecoderTest, ADecodeWithNoMemoryLeftThrows) {
+#if KARVELION_SANITIZED
+  GTEST_SKIP() << "the sanitizers' allocator ends the process where memory runs out";
+#else
+  const QByteArray data = ReadFrame(3);
+  const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(data.data()),
+                                             static_cast<std::size_t>(data.size()));
+  const QString name = QStringLiteral("Image3");
+  const auto decodeWithNoMemory = [&] {
+    rlimit space{};
+    getrlimit(RLIMIT_AS, &space);
+    space.rlim_cur = 0;
+    setrlimit(RLIMIT_AS, &space);
+    // A failed allocation tries the next of the heap's arenas: each size is taken until it fails
+    // again and again. Below 1 KiB freed blocks are kept by their exact size.
+    const auto takeAll = [](std::size_t size) {
+      for (int misses = 0; misses < 64;) {
+        void* volatile taken = std::malloc(size);  // volatile: kept, not optimised away
+        misses = taken != nullptr ? 0 : misses + 1;
+      }
+    };
+    for (std::size_t size = std::size_t{1} << 16; size > 1024; size /= 2) {
+      takeAll(size);
+    }
+    for (std::size_t size = 1024; size > 0; size -= 8) {
+      takeAll(size);
+    }
+    try {
+      DecodeJpeg(bytes, name);
+    } catch (const DecodeError&) {
+      std::_Exit(0);
+    } catch (const std::bad_alloc&) {
+      std::_Exit(0);  // no memory left either for the words of the error
+    }
+    std::_Exit(2);
+  };
+  EXPECT_EXIT(decodeWithNoMemory(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace
