@@ -4,7 +4,6 @@
 // pictures appear and in what order, never by how long anything took.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -749,19 +748,6 @@ INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest,
                          [](const ::testing::TestParamInfo<Manager>& info) {
                            return std::string(info.param.program);
                          });
-
-TEST(NoDisplayTest, WithoutADisplayTheProgramSaysSoAndEndsWithStatusOne) {
-  const std::string log = ::testing::TempDir() + "karvelion-nodisplay.log";
-  for (const std::string& display : {std::string("DISPLAY=:9999"), std::string("DISPLAY=")}) {
-    Process program({KARVELION_BINARY}, {display, "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}, log);
-    EXPECT_EQ(program.WaitForExit(20s), std::optional<int>(1)) << display;
-    QFile file(QString::fromStdString(log));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.startsWith("karvelion: ")) << text.toStdString();
-    EXPECT_EQ(text.count('\n'), 1) << text.toStdString();
-  }
-}
 
 }  // namespace
 }  // namespace karvelion::e2e

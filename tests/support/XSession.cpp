@@ -45,19 +45,22 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
     args.push_back(const_cast<char*>(arg.c_str()));
   }
   args.push_back(nullptr);
-  // This process's environment with the variables of `env` put in place of their namesakes.
+  // This process's environment with the variables of `env` put in place of their namesakes, or
+  // taken out where `env` names them alone.
   std::vector<char*> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view variable(*entry);
     const auto replaced = [&](const std::string& added) {
-      return variable.starts_with(std::string_view(added).substr(0, added.find('=') + 1));
+      return variable.starts_with(added.substr(0, added.find('=')) + "=");
     };
     if (std::none_of(env.begin(), env.end(), replaced)) {
       variables.push_back(*entry);
     }
   }
   for (const std::string& added : env) {
-    variables.push_back(const_cast<char*>(added.c_str()));
+    if (added.find('=') != std::string::npos) {
+      variables.push_back(const_cast<char*>(added.c_str()));
+    }
   }
   variables.push_back(nullptr);
 

@@ -27,9 +27,9 @@ using namespace std::chrono_literals;
 // A child process, killed when its owner goes.
 class Process {
  public:
-  // Runs `argv` with the variables `env` ("NAME=value") added to this process's environment,
-  // its stdout and stderr written to `logFile` (or left as they are when empty), `niceness`
-  // steps below this process's scheduling priority.
+  // Runs `argv` with the variables `env` ("NAME=value") added to this process's environment and
+  // those named alone ("NAME") taken out of it, its stdout and stderr written to `logFile` (or left
+  // as they are when empty), `niceness` steps below this process's scheduling priority.
   Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
           const std::string& logFile = "", int niceness = 0);
   ~Process();
