@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
   const karvelion::e2e::XServer server;
   setenv("DISPLAY", server.display().c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
+  setenv("QT_NO_GLIB", "1", 1);  // Qt's own event dispatcher, as the program runs on
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
 

@@ -8,9 +8,12 @@
 #include <atomic>
 #include <exception>
 #include <new>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "PictureDecoder.h"
+#include "PictureMemory.h"
 
 namespace karvelion::platform {
 
@@ -41,18 +44,30 @@ QImage ImageInBlock(const SharedMemory& memory, std::size_t slot, QSize size) {
   return image;
 }
 
-}  // namespace
-
-int UsableProcessors() {
-  cpu_set_t processors;
-  CPU_ZERO(&processors);
-  if (sched_getaffinity(0, sizeof processors, &processors) == 0) {
-    return CPU_COUNT(&processors);
+// The block the pictures are decoded into, straight, all of them; it stays for as long as any of
+// them. Fresh memory costs a page fault on first touch; on huge pages that is a few dozen faults
+// for the whole block instead of one for every 4 KiB of it.
+SharedMemory NewBlock() {
+  try {
+    return std::make_shared<PictureMemory>(kBuiltInPictures * kPictureBytes);
+  } catch (const std::bad_alloc&) {
+    throw DecodeError("not enough memory for the built-in pictures");
   }
-  return static_cast<int>(std::thread::hardware_concurrency());
 }
 
-std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures(std::size_t hugePageSize) {
+// Runs `start`, which starts a decoder thread, and returns what it returns; where the thread
+// cannot start (no memory for its stack, too many threads) the error it throws says so.
+template <typename Start>
+auto StartDecoderThread(const Start& start) {
+  try {
+    return start();
+  } catch (const std::system_error& error) {
+    throw std::system_error(error.code(), "cannot start a picture decoder thread");
+  }
+}
+
+// LoadBuiltInPictures into `memory`, a block from NewBlock.
+std::vector<std::shared_ptr<const QtPicture>> LoadInto(const SharedMemory& memory) {
   // Each picture's JPEG data is found first, in order, on this thread. The resources are stored
   // without further compression in the program, so the data is read in place.
   std::vector<QString> names;
@@ -65,16 +80,6 @@ std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures(std::size_t hu
     }
     names.push_back(name);
     data.push_back(resource.uncompressedData());
-  }
-
-  // The pictures are decoded straight into one block that holds them all and stays for as long as
-  // any of them. Fresh memory costs a page fault on first touch; on huge pages that is a few dozen
-  // faults for the whole block instead of one for every 4 KiB of it.
-  SharedMemory memory;
-  try {
-    memory = std::make_shared<PictureMemory>(kBuiltInPictures * kPictureBytes, hugePageSize);
-  } catch (const std::bad_alloc&) {
-    throw DecodeError("not enough memory for the built-in pictures");
   }
 
   // Each picture decodes on its own, so they decode side by side, one worker for each processor
@@ -101,8 +106,9 @@ std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures(std::size_t hu
   {
     const int workers = std::clamp(UsableProcessors(), 1, kBuiltInPictures);
     std::vector<std::jthread> helpers;
+    helpers.reserve(static_cast<std::size_t>(workers - 1));
     for (int helper = 1; helper < workers; ++helper) {
-      helpers.emplace_back(work);
+      StartDecoderThread([&] { helpers.emplace_back(work); });
     }
     work();
   }  // the helpers are joined here
@@ -116,6 +122,27 @@ std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures(std::size_t hu
     pictures.push_back(std::make_shared<const QtPicture>(std::move(images[slot])));
   }
   return pictures;
+}
+
+}  // namespace
+
+int UsableProcessors() {
+  cpu_set_t processors;
+  CPU_ZERO(&processors);
+  if (sched_getaffinity(0, sizeof processors, &processors) == 0) {
+    return CPU_COUNT(&processors);
+  }
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures() { return LoadInto(NewBlock()); }
+
+std::future<std::vector<std::shared_ptr<const QtPicture>>> StartLoadingBuiltInPictures() {
+  // The block is taken at once, before anything else of the start: where the memory is short, it
+  // is the first to miss it, and the start ends before the display is connected.
+  SharedMemory memory = NewBlock();
+  return StartDecoderThread(
+      [&] { return std::async(std::launch::async, LoadInto, std::move(memory)); });
 }
 
 }  // namespace karvelion::platform

@@ -2,11 +2,10 @@
 // Image21, the title card.
 #pragma once
 
-#include <cstddef>
+#include <future>
 #include <memory>
 #include <vector>
 
-#include "PictureMemory.h"
 #include "QtPicture.h"
 
 namespace karvelion::platform {
@@ -22,11 +21,14 @@ inline constexpr int kBuiltInHeight = 600;
 int UsableProcessors();
 
 // Decodes every built-in picture once. Element i holds the picture of Image<i + 1>. The pixels of
-// all of them lie in one PictureMemory block, picture after picture in that order, with
-// `hugePageSize` as PictureMemory takes it (the system's by default, 0 for ordinary pages); each
-// picture's image keeps the block alive. Throws DecodeError naming the picture that is missing,
-// cannot be decoded or is not of the size above.
-std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures(
-    std::size_t hugePageSize = PictureMemory::SystemHugePageSize());
+// all of them lie in one PictureMemory block, picture after picture in that order; each picture's
+// image keeps the block alive. Throws DecodeError naming the picture that is missing, cannot be
+// decoded or is not of the size above, or saying that there is no memory for the pictures, and
+// std::system_error when a decoder thread cannot start.
+std::vector<std::shared_ptr<const QtPicture>> LoadBuiltInPictures();
+
+// Starts LoadBuiltInPictures on a thread of its own and returns at once; the result gives what
+// it returns or throws what it throws. Throws std::system_error when the thread cannot start.
+std::future<std::vector<std::shared_ptr<const QtPicture>>> StartLoadingBuiltInPictures();
 
 }  // namespace karvelion::platform

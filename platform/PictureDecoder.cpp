@@ -38,6 +38,15 @@ void OnMessage(j_common_ptr info, int level) {
 constexpr J_COLOR_SPACE kRgb32Layout =
     Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 
+// Sets up libjpeg's decoder state, which takes memory. False when libjpeg failed.
+bool Create(jpeg_decompress_struct& info, ErrorManager& errors) {
+  if (setjmp(errors.jump) != 0) {
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  return true;
+}
+
 // Reads the header and starts decompression. False when libjpeg failed.
 bool Start(jpeg_decompress_struct& info, ErrorManager& errors,
            std::span<const unsigned char> data) {
@@ -65,14 +74,14 @@ bool ReadRows(jpeg_decompress_struct& info, ErrorManager& errors, unsigned char*
   return true;
 }
 
-// Owns libjpeg's decoder state for the length of one decode.
+// Owns libjpeg's decoder state for the length of one decode, once Create has set it up: it frees
+// what Create set up, all of it or what there is of it after a failure.
 class Decompressor {
  public:
   Decompressor() {
     info_.err = jpeg_std_error(&errors_.pub);
     errors_.pub.error_exit = OnError;
     errors_.pub.emit_message = OnMessage;
-    jpeg_create_decompress(&info_);
   }
   ~Decompressor() { jpeg_destroy_decompress(&info_); }
   Decompressor(const Decompressor&) = delete;
@@ -94,7 +103,7 @@ QImage DecodeJpeg(std::span<const unsigned char> data, const QString& name,
   auto fail = [&](const std::string& why) {
     return DecodeError("cannot decode the built-in picture " + name.toStdString() + ": " + why);
   };
-  if (!Start(decoder.info(), decoder.errors(), data)) {
+  if (!Create(decoder.info(), decoder.errors()) || !Start(decoder.info(), decoder.errors(), data)) {
     throw fail(decoder.errors().message);
   }
   const QSize size(static_cast<int>(decoder.info().output_width),

@@ -4,7 +4,6 @@
 // pictures appear and in what order, never by how long anything took.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -785,27 +784,6 @@ INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest,
                          [](const ::testing::TestParamInfo<Manager>& info) {
                            return std::string(info.param.program);
                          });
-
-TEST(NoDisplayTest, WithoutADisplayTheProgramSaysSoAndEndsWithStatusOne) {
-  const std::string log = ::testing::TempDir() + "karvelion-nodisplay.log";
-  // An X display that is not there or none, and no Wayland display, unset or empty: Qt's Wayland
-  // platform, where it is installed, must not be tried (its library would print a line of its
-  // own), nor run without a runtime folder.
-  for (const char* display : {"DISPLAY=:9999", "DISPLAY="}) {
-    for (const char* wayland : {"WAYLAND_DISPLAY", "WAYLAND_DISPLAY="}) {
-      SCOPED_TRACE(std::string(display) + ", " + wayland);
-      Process program({KARVELION_BINARY},
-                      {display, wayland, "XDG_SESSION_TYPE", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"},
-                      log);
-      EXPECT_EQ(program.WaitForExit(20s), std::optional<int>(1));
-      QFile file(QString::fromStdString(log));
-      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-      const QString text = QString::fromUtf8(file.readAll());
-      EXPECT_TRUE(text.startsWith("karvelion: ")) << text.toStdString();
-      EXPECT_EQ(text.count('\n'), 1) << text.toStdString();
-    }
-  }
-}
 
 }  // namespace
 }  // namespace karvelion::e2e

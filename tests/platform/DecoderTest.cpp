@@ -2,13 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
+#include <sys/resource.h>
 
 #include <QFile>
 #include <QImage>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <new>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "BuiltInPictures.h"
@@ -90,40 +96,80 @@ TEST(DecoderTest, EveryBuiltInPictureDecodesAsAnIndependentDecoderDecodesIt) {
 // The built-in pictures lie in one block, picture after picture, each exactly once and as a plain
 // decode of its file gives it, whether the block is on huge pages, asked for them on a system that
 // may have none, or on ordinary pages. An image taken from them keeps the block alive.
+// The built-in pictures lie in one block that starts on a huge page, picture after picture, each
+// exactly once and as a plain decode of its file gives it. An image taken from them keeps the block
+// alive.
 TEST(DecoderTest, BuiltInPicturesLieInOneBlockAsAPlainDecodeGivesThem) {
   std::vector<QImage> plain;
   for (int holder = 1; holder <= kBuiltInPictures; ++holder) {
     plain.push_back(Decode(ReadFrame(holder)));
   }
-  constexpr std::size_t kTwoMiB = std::size_t{2} << 20;
   constexpr qsizetype kPictureBytes = qsizetype{1024} * 600 * 4;
-  const struct {
-    const char* what;
-    std::size_t hugePageSize;
-  } cases[] = {
-      {"the system's pages", PictureMemory::SystemHugePageSize()},
-      {"huge pages of 2 MiB asked for", kTwoMiB},
-      {"ordinary pages", 0},
-  };
-  for (const auto& blockOn : cases) {
-    SCOPED_TRACE(blockOn.what);
-    auto pictures = LoadBuiltInPictures(blockOn.hugePageSize);
-    ASSERT_EQ(pictures.size(), plain.size());
-    const uchar* block = pictures[0]->image().constBits();
-    if (blockOn.hugePageSize > 0) {
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % blockOn.hugePageSize, 0u);
+  auto pictures = LoadBuiltInPictures();
+  ASSERT_EQ(pictures.size(), plain.size());
+  const uchar* block = pictures[0]->image().constBits();
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::size_t{2} << 20), 0u);
+  for (std::size_t slot = 0; slot < pictures.size(); ++slot) {
+    const QImage& image = pictures[slot]->image();
+    EXPECT_EQ(image.constBits(), block + static_cast<qsizetype>(slot) * kPictureBytes)
+        << "Image" << slot + 1;
+    EXPECT_EQ(image.format(), QImage::Format_RGB32);
+    EXPECT_EQ(image.bytesPerLine(), 1024 * 4);
+    EXPECT_TRUE(image == plain[slot]) << "Image" << slot + 1;
+  }
+  const QImage titleCard = pictures[20]->image();
+  pictures.clear();
+  EXPECT_TRUE(titleCard == plain[20]);
+}
+
+// The lines of /proc/self/smaps that describe the mapping that starts at `start`, up to the next
+// mapping; empty when no mapping starts there.
+std::vector<std::string> Mapping(const void* start) {
+  std::ifstream smaps("/proc/self/smaps");
+  std::vector<std::string> lines;
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    const bool header = line.find(' ') > line.find('-') && line.find(':') > line.find(' ');
+    if (header) {
+      if (inside) {
+        break;
+      }
+      inside = std::stoull(line, nullptr, 16) == reinterpret_cast<std::uintptr_t>(start);
     }
-    for (std::size_t slot = 0; slot < pictures.size(); ++slot) {
-      const QImage& image = pictures[slot]->image();
-      EXPECT_EQ(image.constBits(), block + static_cast<qsizetype>(slot) * kPictureBytes)
-          << "Image" << slot + 1;
-      EXPECT_EQ(image.format(), QImage::Format_RGB32);
-      EXPECT_EQ(image.bytesPerLine(), 1024 * 4);
-      EXPECT_TRUE(image == plain[slot]) << "Image" << slot + 1;
+    if (inside) {
+      lines.push_back(line);
     }
-    const QImage titleCard = pictures[20]->image();
-    pictures.clear();
-    EXPECT_TRUE(titleCard == plain[20]);
+  }
+  return lines;
+}
+
+// The block is a mapping of its own, of whole 2 MiB huge pages from its start, advised to use
+// them ("hg" among its flags): where transparent huge pages are on, page faults fill it 2 MiB at
+// a time.
+TEST(DecoderTest, PictureMemoryIsWholeHugePagesAdvisedToUseThem) {
+  if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage")) {
+    GTEST_SKIP() << "this kernel has no transparent huge pages: no advice to see";
+  }
+  constexpr std::size_t kTwoMiB = std::size_t{2} << 20;
+  for (const std::size_t bytes : {std::size_t{1}, kTwoMiB, kTwoMiB + 1, std::size_t{51609600}}) {
+    SCOPED_TRACE(bytes);
+    const PictureMemory memory(bytes);
+    const std::span<std::byte> block = memory.bytes();
+    EXPECT_EQ(block.size(), bytes);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data()) % kTwoMiB, 0u);
+    const std::vector<std::string> mapping = Mapping(block.data());
+    ASSERT_FALSE(mapping.empty()) << "no mapping starts at the block";
+    std::istringstream range(mapping[0]);
+    std::uintptr_t from = 0;
+    std::uintptr_t to = 0;
+    char dash = 0;
+    range >> std::hex >> from >> dash >> to;
+    EXPECT_EQ(to - from, (bytes + kTwoMiB - 1) / kTwoMiB * kTwoMiB);
+    const auto flags = std::find_if(mapping.begin(), mapping.end(), [](const std::string& line) {
+      return line.starts_with("VmFlags:");
+    });
+    ASSERT_NE(flags, mapping.end());
+    EXPECT_NE(flags->find(" hg"), std::string::npos) << *flags;
   }
 }
 
@@ -168,6 +214,49 @@ TEST(DecoderTest, APictureThatCannotBeDecodedIsReportedByName) {
       EXPECT_NE(std::string(error.what()).find("Image3"), std::string::npos) << error.what();
     }
   }
+}
+
+// A decode that finds no memory, even for the decoder's own state, fails with an exception the
+// caller reports, never a crash. Run in a child process that may take no more memory: its
+// address space is closed and what is free in its heap is taken first.
+TEST(DecoderTest, ADecodeWithNoMemoryLeftThrows) {
+#if KARVELION_SANITIZED
+  GTEST_SKIP() << "the sanitizers' allocator ends the process where memory runs out";
+#else
+  const QByteArray data = ReadFrame(3);
+  const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(data.data()),
+                                             static_cast<std::size_t>(data.size()));
+  const QString name = QStringLiteral("Image3");
+  const auto decodeWithNoMemory = [&] {
+    rlimit space{};
+    getrlimit(RLIMIT_AS, &space);
+    space.rlim_cur = 0;
+    setrlimit(RLIMIT_AS, &space);
+    // A failed allocation tries the next of the heap's arenas: each size is taken until it fails
+    // again and again. Below 1 KiB freed blocks are kept by their exact size.
+    const auto takeAll = [](std::size_t size) {
+      for (int misses = 0; misses < 64;) {
+        void* volatile taken = std::malloc(size);  // volatile: kept, not optimised away
+        misses = taken != nullptr ? 0 : misses + 1;
+      }
+    };
+    for (std::size_t size = std::size_t{1} << 16; size > 1024; size /= 2) {
+      takeAll(size);
+    }
+    for (std::size_t size = 1024; size > 0; size -= 8) {
+      takeAll(size);
+    }
+    try {
+      DecodeJpeg(bytes, name);
+    } catch (const DecodeError&) {
+      std::_Exit(0);
+    } catch (const std::bad_alloc&) {
+      std::_Exit(0);  // no memory left either for the words of the error
+    }
+    std::_Exit(2);
+  };
+  EXPECT_EXIT(decodeWithNoMemory(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace
