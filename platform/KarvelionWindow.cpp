@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <string>
+#include <utility>
 
 #include "ClientSizeKeeper.h"
 #include "Process.h"
@@ -13,8 +14,9 @@
 namespace karvelion::platform {
 
 KarvelionWindow::KarvelionWindow(std::vector<std::shared_ptr<const QtPicture>> holders,
-                                 Karvelion::Count count)
+                                 Karvelion::Count count, std::function<void()> shown)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      shown_(std::move(shown)),
       holders_(std::move(holders)),
       presentation_(*this, std::move(count)) {
   surface_ = new PictureSurface(presentation_, this);
@@ -85,6 +87,9 @@ void KarvelionWindow::PumpEvents() {
   // The presentation runs inside the dispatch of a posted call, where a nested processEvents
   // alone would leave the events posted meanwhile (repaints among them) waiting: send them first.
   QCoreApplication::sendPostedEvents();
+  if (shown_ && surface_->drawn()) {
+    std::exchange(shown_, {})();
+  }
   // Input that came before the presentation started runs at its first pump, before what came
   // after, once the title card is painted.
   surface_->TakeInput();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,9 +17,10 @@ class KarvelionWindow final : public QWidget, private Platform {
  public:
   // `holders` are the decoded built-in pictures, element i carrying the picture of Image<i + 1>.
   // `count` makes the presentation's counting passes: the program counts with CountTo; tests
-  // count without spending the passes.
+  // count without spending the passes. `shown`, where given, is called once, when the window has
+  // drawn its first picture.
   explicit KarvelionWindow(std::vector<std::shared_ptr<const QtPicture>> holders,
-                           Karvelion::Count count = CountTo);
+                           Karvelion::Count count = CountTo, std::function<void()> shown = {});
 
   PictureSurface& Picture1() { return *surface_; }
   Karvelion& presentation() { return presentation_; }
@@ -40,8 +42,9 @@ class KarvelionWindow final : public QWidget, private Platform {
   // frame, is centred on the screen.
   void CentreOnScreen(QSize outer);
 
-  bool activated_ = false;  // the first activation has started the presentation
-  bool framed_ = false;     // centred again with the window manager's frame
+  bool activated_ = false;       // the first activation has started the presentation
+  bool framed_ = false;          // centred again with the window manager's frame
+  std::function<void()> shown_;  // called once the first picture is drawn, then emptied
 
   std::vector<std::shared_ptr<const QtPicture>> holders_;
   Karvelion presentation_;

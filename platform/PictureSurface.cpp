@@ -68,6 +68,11 @@ void PictureSurface::Deliver(Handler handler) {
 
 void PictureSurface::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  if (!painter.isActive()) {
+    // Qt has nothing to draw the window into (the display gave it no memory for the window's
+    // contents, say): the program would run on with a blank window.
+    qFatal("cannot draw the window");
+  }
   const QRect inner = contentsRect();
   QRect covered;
   if (picture_) {
@@ -76,6 +81,7 @@ void PictureSurface::paintEvent(QPaintEvent* event) {
     const QRect target = covered.intersected(event->rect());
     if (!target.isEmpty()) {
       painter.drawImage(target, picture_->image(), target.translated(-inner.topLeft()));
+      drawn_ = true;
     }
   }
   const QRegion background = QRegion(inner).subtracted(covered).intersected(event->rect());

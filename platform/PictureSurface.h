@@ -27,6 +27,9 @@ class PictureSurface final : public QFrame {
   // then on input goes to the handlers as it comes.
   void TakeInput();
 
+  // True once the surface has drawn a picture.
+  bool drawn() const { return drawn_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -44,6 +47,7 @@ class PictureSurface final : public QFrame {
   Karvelion& presentation_;
   std::shared_ptr<const QtPicture> picture_;
   bool clickPending_ = false;  // the primary button went down here and may make a click
+  bool drawn_ = false;         // a picture has been drawn
   bool taking_ = false;        // the presentation has started to take input
   std::vector<Handler> held_;  // input that came before, in order
 };

@@ -115,10 +115,15 @@ void FailureNet::Started() {
   {
     const std::lock_guard lock(mutex_);
     started_ = true;
-    held_.clear();
   }
   startedChanged_.notify_all();
   watchdog_.join();
+}
+
+void FailureNet::Shown() {
+  const std::lock_guard lock(mutex_);
+  shown_ = true;
+  held_.clear();
 }
 
 void FailureNet::Watch(std::chrono::seconds patience) {
@@ -145,7 +150,7 @@ void FailureNet::OnMessage(QtMsgType type, const QMessageLogContext& context, co
 
 void FailureNet::Take(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   const std::lock_guard lock(mutex_);
-  if (started_ && type != QtFatalMsg) {
+  if (shown_ && type != QtFatalMsg) {
     if (qtHandler_ != nullptr) {
       qtHandler_(type, context, text);
     }

@@ -36,8 +36,8 @@ std::string Describe(std::exception_ptr failure);
 //   is left to it;
 // - a start that has not finished after `patience`: where memory runs out in the middle of
 //   connecting to the display, Qt can wait for its own event thread for ever.
-// Until Started, Qt's other messages are held back: a start that fails shows them in its line, a
-// start that succeeds drops them. Once started, they go out as Qt writes them.
+// Until Shown, Qt's other messages are held back: a start that fails shows them in its line, a
+// start that succeeds drops them. From then on they go out as Qt writes them.
 // One for the program, made first thing in main: the handlers are plain functions, and Qt's
 // message handler reaches it through a pointer that is set while it exists. Throws
 // std::system_error when the thread that watches the start cannot start.
@@ -48,8 +48,10 @@ class FailureNet {
   FailureNet(const FailureNet&) = delete;
   FailureNet& operator=(const FailureNet&) = delete;
 
-  // The start is over: the window is up.
+  // The start is over: the window is up. Ends the watch on the start's time.
   void Started();
+  // The window has drawn its first picture: what Qt said while it got there was no failure.
+  void Shown();
 
  private:
   static void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& text);
@@ -62,6 +64,7 @@ class FailureNet {
   std::mutex mutex_;  // Qt's threads write messages too
   std::condition_variable startedChanged_;
   bool started_ = false;
+  bool shown_ = false;
   QString held_;  // the first line of each message held back, "; " between them
   QtMessageHandler qtHandler_ = nullptr;
   std::terminate_handler terminateHandler_ = nullptr;

@@ -29,7 +29,7 @@ int main(int argc, char* argv[]) {
   int qtArgc = 1;
   QApplication app(qtArgc, qtArgv);
 
-  KarvelionWindow window(loading.get());
+  KarvelionWindow window(loading.get(), karvelion::CountTo, [&failures] { failures.Shown(); });
   window.show();
   window.activateWindow();
   failures.Started();
